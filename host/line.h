@@ -1,0 +1,41 @@
+#pragma once
+// The caller's line: what the FOSSIL driver was on DOS. COM n is chosen by
+// DORVIK_COM<n>: "stdio" (default), "fd:<N>", "telnet:<N>" or a serial
+// device path.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace host {
+
+class Line {
+ public:
+  virtual ~Line() = default;
+  // A received byte is waiting (does not block).
+  virtual bool DataReady() = 0;
+  // The next received byte; blocks until one arrives. -1 once the line is
+  // gone (hang-up), so a caller never blocks on a dead line.
+  virtual int ReadChar() = 0;
+  // Queues a byte; queued bytes leave in one write at Flush() (or when the
+  // queue fills).
+  virtual void SendChar(uint8_t ch) = 0;
+  // Writes out everything queued; returns when the kernel took it or the
+  // line is gone.
+  virtual void Flush() = 0;
+  // Carrier detect: false after the peer hung up (or DCD dropped).
+  virtual bool Carrier() = 0;
+  // DTR: lowering it on a socket or stdio closes the caller's side.
+  virtual void SetDtr(bool raise) = 0;
+  virtual void SetSpeed(uint32_t bps) = 0;
+  // Readable when input (or a hang-up) is there; for the waits.
+  virtual int PollFd() const = 0;
+  // Restores terminal modes and releases the line (FossilDeinit).
+  virtual void Release() = 0;
+};
+
+// Opens COM `comNumber` (1-based) as DORVIK_COM<n> says. Returns null with
+// `error` set when the line cannot be opened.
+std::unique_ptr<Line> OpenLine(int comNumber, uint32_t bps, std::string* error);
+
+}  // namespace host
