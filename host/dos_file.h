@@ -62,12 +62,15 @@ class DosFile {
   // Reads `count` whole records; fewer available is error 100.
   void Read(void* buffer, size_t count = 1);
   // Reads up to `count` records, returns how many whole ones came (no error).
+  // The bytes of a trailing part record land in the buffer too, as DOS
+  // leaves them; the position moves past the whole records only.
   size_t ReadSome(void* buffer, size_t count = 1);
   // Writes `count` records at the position; a short write is error 101.
   void Write(const void* buffer, size_t count = 1);
   // Cuts the file at the current position.
   void Truncate();
-  // Byte-level access for files of 1-byte records read in pieces.
+  // Byte-level access for files of 1-byte records read in pieces. These
+  // leave Position() alone.
   void ReadAt(uint64_t byteOffset, void* buffer, size_t bytes);      // error 100 when short
   size_t ReadSomeAt(uint64_t byteOffset, void* buffer, size_t bytes);
   void WriteAt(uint64_t byteOffset, const void* buffer, size_t bytes);
@@ -76,10 +79,16 @@ class DosFile {
 
   // An advisory fcntl lock on a byte range (length 0: to the end of the
   // file and beyond), held until the guard goes. Blocks until granted.
+  // These are POSIX process locks: they keep other processes (nodes) out,
+  // not other handles of the same process, and closing ANY descriptor of
+  // the file in this process drops them all. Release a lock before closing
+  // its file. An exclusive lock asked on a read-only handle is taken shared.
   class Lock {
    public:
     Lock() = default;
-    Lock(int fd, uint64_t start, uint64_t length, bool exclusive);
+    // `fileName` only names the file in a run-time error report.
+    Lock(int fd, uint64_t start, uint64_t length, bool exclusive,
+         std::string_view fileName = {});
     ~Lock();
     Lock(Lock&& other) noexcept;
     Lock& operator=(Lock&& other) noexcept;
@@ -91,26 +100,38 @@ class DosFile {
     uint64_t start_ = 0, length_ = 0;
   };
   Lock LockBytes(uint64_t start, uint64_t length, bool exclusive = true) const;
+  // count 0: from `first` to the end of the file and beyond.
   Lock LockRecords(uint64_t first, uint64_t count, bool exclusive = true) const;
   Lock LockWhole(bool exclusive = true) const { return LockBytes(0, 0, exclusive); }
 
  private:
+  [[noreturn]] void Fail(int dosError) const;
+  void CheckOpen() const;
   int fd_ = -1;
   size_t recordSize_ = 1;
   uint64_t position_ = 0;
+  bool writable_ = false;
   std::string name_;
 };
 
 // A text file read line by line (CR LF, LF or CR end a line; a final line
-// without an end counts; ^Z ends the file as on DOS).
+// without an end counts; ^Z ends the file as on DOS). A line longer than 255
+// characters is cut to 255, the rest of it skipped, as a DOS string holds.
 class TextReader {
  public:
+  static constexpr size_t kMaxLine = 255;
+  TextReader() = default;
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
   // 0 on success, else the DOS error number.
   int TryOpen(std::string_view dosName);
-  bool ReadLine(std::string& line);   // false at the end
+  bool ReadLine(std::string& line);   // false at the end; a read error is error 100
+  bool IsOpen() const { return fd_ >= 0; }
   void Close();
   ~TextReader() { Close(); }
  private:
+  bool Fill();  // false at the end of the file
+  std::string name_;
   int fd_ = -1;
   std::string buffer_;
   size_t pos_ = 0;
