@@ -87,11 +87,24 @@ bool PwriteFull(int fd, const void* buffer, size_t length, uint64_t offset) {
   return true;
 }
 
+// DOS tells a missing directory (3) from a missing file (2); Linux says
+// ENOENT for both.
+int ErrorForOpen(const std::string& path, int err) {
+  if (err == ENOENT) {
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+      struct stat st {};
+      if (::stat(path.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 3;
+    }
+  }
+  return DosErrorFromErrno(err);
+}
+
 // Opens without blocking on a FIFO, then refuses what is not a plain file
 // (`regularOnly`) or is a directory, and makes the descriptor blocking.
 int OpenChecked(const std::string& path, int flags, bool regularOnly, int& fd) {
   fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  if (fd < 0) return ErrorForOpen(path, errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (regularOnly && !S_ISREG(st.st_mode))) {
     ::close(fd);
