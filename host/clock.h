@@ -7,6 +7,8 @@
 // when it changes, so every wait that polls it wakes and re-reads the clock.
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace host {
 
@@ -33,6 +35,15 @@ class Clock {
 // The process's clock: the test clock when DORVIK_CLOCK_FILE is set, the
 // real one otherwise. Made once, lives for the process.
 Clock& ProcessClock();
+
+// The two clocks ProcessClock chooses between, for tests that need their own.
+// The local time keeps the UTC offset of the moment the clock was made, so
+// neither a clock change nor a daylight-saving switch moves it mid-call.
+std::unique_ptr<Clock> MakeRealClock();
+// Real clock plus the seconds in `offsetFile` (write the file and close it,
+// or rename a new one over it). A missing or unreadable file counts as 0;
+// Monotonic() still never goes back when the offset shrinks.
+std::unique_ptr<Clock> MakeTestClock(const std::string& offsetFile);
 
 // A clock a unit test drives by hand.
 class ManualClock : public Clock {
