@@ -45,10 +45,12 @@ void AnsiEmulation::EmulateChar(uint8_t c) {
     return;
   }
   if (c == 9) {
-    // Stops at 8, 16, ... 80: a tab at column 8 writes eight spaces.
+    // Stops at 8, 16, ... 80: a tab at column 8 writes eight spaces. The
+    // count bound keeps a window narrower than 8 columns from looping.
+    int written = 0;
     do {
       screen_.PutRaw(' ');
-    } while (screen_.CursorX() % 8 != 0);
+    } while (screen_.CursorX() % 8 != 0 && ++written < host::kScreenColumns);
     return;
   }
   if (c == 27) {

@@ -10,7 +10,8 @@
 // Hostile numbers cannot stall the door: every single wait is limited to
 // 65535 ms (the speaker wait's 16-bit range, held at the top rather than
 // wrapped), and one sequence sounds for at most kMaxSequenceMs in all; the
-// rest of a longer text is still read, so its settings take effect.
+// rest of a longer text is still read, so its settings take effect. A text
+// longer than 255 characters is cut to 255, as the kit's counted strings are.
 
 #include <array>
 #include <cstdint>

@@ -175,6 +175,14 @@ TEST(AnsiEmulation, SequenceBoundaries) {
   });
 }
 
+TEST(AnsiEmulation, TabInAWindowNarrowerThanATabStopEnds) {
+  Terminal t;
+  t.screen.SetWindow(1, 1, 5, 23);
+  t.emulation.EmulateText("\tX");
+  EXPECT_FALSE(t.screen.CursorX() % 8 == 0);   // no column 8 in this window
+  EXPECT_GE(t.screen.CursorY(), 2);
+}
+
 TEST(AnsiEmulation, EscNotFollowedByBracketClearsBoldAndBlink) {
   Terminal t;
   t.emulation.EmulateText(ESC "[1m" ESC "[5m");
