@@ -28,6 +28,7 @@ AnsiEmulation::AnsiEmulation(host::TextScreen& screen, AnsiMusic* music)
 
 void AnsiEmulation::Reset() {
   InEscape_ = false;
+  AfterEsc_ = false;
   Bold_ = false;
   Blink_ = false;
   EscBuffer_.clear();
