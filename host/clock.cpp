@@ -1,6 +1,7 @@
 #include "host/clock.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <time.h>
 #include <unistd.h>
@@ -75,6 +76,21 @@ double ReadMonotonic() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+void SleepReal(double seconds) {
+  if (!(seconds > 0)) return;
+  timespec until{};
+  ::clock_gettime(CLOCK_MONOTONIC, &until);
+  double whole = std::floor(seconds);
+  until.tv_sec += static_cast<time_t>(whole);
+  until.tv_nsec += static_cast<long>((seconds - whole) * 1e9);
+  if (until.tv_nsec >= 1000000000L) {
+    until.tv_nsec -= 1000000000L;
+    ++until.tv_sec;
+  }
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
 class RealClock : public Clock {
  public:
   RealClock() {
@@ -124,6 +140,20 @@ class TestClock : public RealClock {
   void AcknowledgeChange() override {
     if (Drain()) ReadOffset();
   }
+  void Sleep(double seconds) override {
+    double deadline = Monotonic() + seconds;
+    for (;;) {
+      double remaining = deadline - Monotonic();
+      if (!(remaining > 0)) return;
+      if (notify_ < 0) {
+        SleepReal(std::min(remaining, 0.1));  // re-read the file now and then
+        continue;
+      }
+      pollfd p{notify_, POLLIN, 0};
+      int ms = static_cast<int>(std::ceil(std::min(remaining, 3600.0) * 1000.0));
+      if (::poll(&p, 1, ms) > 0) AcknowledgeChange();
+    }
+  }
 
  private:
   // True when any notification was waiting.
@@ -171,6 +201,8 @@ class TestClock : public RealClock {
 };
 
 }  // namespace
+
+void Clock::Sleep(double seconds) { SleepReal(seconds); }
 
 std::unique_ptr<Clock> MakeRealClock() { return std::make_unique<RealClock>(); }
 

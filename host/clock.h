@@ -30,6 +30,9 @@ class Clock {
   virtual int ChangeFd() { return -1; }
   // Called after ChangeFd() was readable, to consume the notification.
   virtual void AcknowledgeChange() {}
+  // Blocks (never spins) until this clock's Monotonic() has advanced by
+  // `seconds`; the test clock also returns when a test moves it past that.
+  virtual void Sleep(double seconds);
 };
 
 // The process's clock: the test clock when DORVIK_CLOCK_FILE is set, the
@@ -52,6 +55,7 @@ class ManualClock : public Clock {
   double Monotonic() override { return now_; }
   LocalDateTime Local() override;
   void Advance(double seconds) { now_ += seconds; }
+  void Sleep(double seconds) override { if (seconds > 0) now_ += seconds; }
  private:
   LocalDateTime start_;
   double now_ = 1000.0;
