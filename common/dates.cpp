@@ -46,8 +46,10 @@ int32_t Field(std::string_view text, size_t from, size_t length) {
 }  // namespace
 
 int32_t DayNumber(std::string_view text) {
-  size_t yearLength = 2;
-  if (text.size() > 8 && text[8] >= '0' && text[8] <= '9') yearLength = 3;
+  // Three digits from position 7 are FormatDate's year from 2000 on; any
+  // other text reads the two characters there, as DOS did.
+  auto digit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+  size_t yearLength = digit(6) && digit(7) && digit(8) ? 3 : 2;
   int32_t yy = Field(text, 6, yearLength);
   int32_t mm = Field(text, 0, 2);
   int32_t dd = Field(text, 3, 2);

@@ -30,8 +30,8 @@ uint32_t PackedNow(host::Clock& clock);
 std::string FormatDate(uint32_t packed);
 
 // The day number of a date text, or -1. Month at positions 1-2, day at 4-5,
-// year - 1900 at 7-8 and any digit directly after them (the third digit
-// FormatDate writes from 2000 on, so every DOS date converts exactly). A
+// year - 1900 at 7-8, or at 7-9 when those are three digits (FormatDate's
+// year from 2000 on, so every DOS date converts exactly). A
 // field that is not a number counts as 0; the date is invalid when the year
 // is negative, the month not 1-12 or the day not 1-31 (the day is not checked
 // against the month: 02/30/95 is 03/02/95).
