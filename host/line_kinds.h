@@ -1,0 +1,29 @@
+#pragma once
+// The kinds of caller's line that DORVIK_COM<n> can name.
+
+#include <termios.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/line.h"
+
+namespace host {
+
+// The process's stdin/stdout; a terminal there is put in raw mode.
+std::unique_ptr<Line> OpenStdioLine(std::string* error);
+// An inherited, connected socket or pipe carrying plain bytes.
+std::unique_ptr<Line> OpenFdLine(int fd, std::string* error);
+// An inherited socket still speaking telnet.
+std::unique_ptr<Line> OpenTelnetLine(int fd, std::string* error);
+// A serial device (or a pseudo-terminal standing in for one), raw at bps.
+std::unique_ptr<Line> OpenSerialLine(const std::string& path, uint32_t bps, std::string* error);
+
+// Raw 8-bit modes: no echo, no signals, no translation, reads of >= 1 byte.
+void MakeRawModes(termios& modes);
+
+// The termios speed for a rate in bits per second; 0 when there is none.
+unsigned SpeedCode(uint32_t bps);
+
+}  // namespace host

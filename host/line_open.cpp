@@ -1,0 +1,57 @@
+#include <fcntl.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+#include "host/line.h"
+#include "host/line_kinds.h"
+#include "host/process_signals.h"
+
+namespace host {
+namespace {
+
+// "fd:<N>" / "telnet:<N>": the descriptor number, -1 when it is no number.
+int ParseFd(std::string_view digits) {
+  int fd = -1;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+  if (ec != std::errc() || end != digits.data() + digits.size() || fd < 0) return -1;
+  return fd;
+}
+
+bool Inherited(int fd, const std::string& name, std::string* error) {
+  if (fcntl(fd, F_GETFD) < 0) {
+    if (error) *error = name + ": descriptor " + std::to_string(fd) + " is not open";
+    return false;
+  }
+  // A child program (the sysop's shell) must not get the caller's line.
+  fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Line> OpenLine(int comNumber, uint32_t bps, std::string* error) {
+  InstallProcessSignals();
+  std::string name = "DORVIK_COM" + std::to_string(comNumber);
+  const char* env = std::getenv(name.c_str());
+  std::string_view value = env ? env : "";
+
+  if (value.empty() || value == "stdio") return OpenStdioLine(error);
+  for (std::string_view kind : {"fd:", "telnet:"}) {
+    if (value.substr(0, kind.size()) != kind) continue;
+    int fd = ParseFd(value.substr(kind.size()));
+    if (fd < 0) {
+      if (error) *error = name + ": \"" + std::string(value) + "\" does not name a descriptor";
+      return nullptr;
+    }
+    if (!Inherited(fd, name, error)) return nullptr;
+    return kind == "fd:" ? OpenFdLine(fd, error) : OpenTelnetLine(fd, error);
+  }
+  if (value[0] == '/') return OpenSerialLine(std::string(value), bps, error);
+  if (error) *error = name + ": \"" + std::string(value) + "\" is not stdio, fd:N, telnet:N or a device path";
+  return nullptr;
+}
+
+}  // namespace host

@@ -1,0 +1,36 @@
+#pragma once
+// Process-wide signal handling for the line and the console: SIGPIPE is
+// ignored (a write to a closed line must not kill the door), SIGHUP marks the
+// caller as gone, and a fatal signal puts every guarded terminal back into
+// the modes it had before it dies.
+
+#include <termios.h>
+
+namespace host {
+
+// Installs the handlers once; later calls do nothing.
+void InstallProcessSignals();
+
+// SIGHUP arrived since the start.
+bool HangupSignalled();
+
+// Readable once a watched signal (SIGHUP, SIGWINCH) arrived, so a poll()
+// wakes; -1 before InstallProcessSignals.
+int SignalWakeFd();
+void DrainSignalWake();
+
+// SIGWINCH arrived since the last call (and clears the flag).
+bool TakeResizeSignal();
+
+// Remembers `fd`'s current terminal modes so that a fatal signal or the end
+// of the process puts them back. Returns a token, -1 when fd is no terminal
+// or all slots are taken.
+int GuardTerminal(int fd);
+// The saved modes (valid while the token is held).
+const termios* GuardedModes(int token);
+// Puts the saved modes back now and stops guarding.
+void RestoreTerminal(int token);
+// Stops guarding without touching the terminal.
+void ForgetTerminal(int token);
+
+}  // namespace host
