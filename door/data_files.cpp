@@ -1,0 +1,152 @@
+#include "door/data_files.h"
+
+#include <algorithm>
+#include <array>
+
+#include "door/data_record_mover.h"
+#include "host/exit.h"
+#include "host/file_identity.h"
+
+namespace door {
+namespace {
+
+constexpr int kErrorFileNotFound = 2;
+constexpr int kErrorWriteFailed = 101;
+// The record mover's work buffer, as the Parts give it.
+constexpr size_t kMoverBuffer = 2560;
+
+}  // namespace
+
+void OpenOrCreate(host::DosFile& file, std::string_view name, size_t recordSize) {
+  int err = file.TryOpen(name, host::DosFile::Mode::Reset, recordSize);
+  if (err == kErrorFileNotFound) {
+    file.Open(name, host::DosFile::Mode::Rewrite, recordSize);
+    return;
+  }
+  if (err != 0) host::RunTimeError(err, name);
+}
+
+void OpenDataFiles(DataFiles& files) {
+  OpenOrCreate(files.Booths, kBoothFileName, BoothRecord::kSize);
+  OpenOrCreate(files.Answers, kAnswerFileName, 1);
+  OpenOrCreate(files.Users, kUserFileName, UserRecord::kSize);
+}
+
+// --- Locks -----------------------------------------------------------------
+
+host::DosFile::Lock LockUserFile(const host::DosFile& users) { return users.LockWhole(true); }
+
+host::DosFile::Lock LockBoothFile(const host::DosFile& booths, bool exclusive) {
+  return booths.LockWhole(exclusive);
+}
+
+host::DosFile::Lock LockBoothRecord(const host::DosFile& booths, uint32_t record, bool exclusive) {
+  return booths.LockRecords(record, 1, exclusive);
+}
+
+host::DosFile::Lock LockAnswerFile(const host::DosFile& answers, bool exclusive) {
+  return answers.LockWhole(exclusive);
+}
+
+// --- Booths ----------------------------------------------------------------
+
+uint32_t BoothCount(const host::DosFile& booths) {
+  return static_cast<uint32_t>(std::min<uint64_t>(booths.Size(), UINT32_MAX));
+}
+
+BoothRecord ReadBoothLocked(host::DosFile& booths, uint32_t record) {
+  std::array<uint8_t, BoothRecord::kSize> bytes;
+  booths.Seek(record);
+  booths.Read(bytes.data());
+  return BoothRecord::Decode(bytes);
+}
+
+BoothRecord ReadBooth(host::DosFile& booths, uint32_t record) {
+  auto lock = LockBoothRecord(booths, record, false);
+  return ReadBoothLocked(booths, record);
+}
+
+void WriteBoothLocked(host::DosFile& booths, uint32_t record, const BoothRecord& booth) {
+  std::array<uint8_t, BoothRecord::kSize> bytes;
+  booth.Encode(bytes);
+  booths.Seek(record);
+  booths.Write(bytes.data());
+}
+
+void WriteBooth(host::DosFile& booths, uint32_t record, const BoothRecord& booth) {
+  auto lock = LockBoothRecord(booths, record);
+  WriteBoothLocked(booths, record, booth);
+}
+
+uint32_t AppendBoothLocked(host::DosFile& booths, const BoothRecord& booth) {
+  uint32_t record = BoothCount(booths);
+  WriteBoothLocked(booths, record, booth);
+  return record;
+}
+
+uint32_t AppendBooth(host::DosFile& booths, const BoothRecord& booth) {
+  auto lock = LockBoothFile(booths);
+  return AppendBoothLocked(booths, booth);
+}
+
+void DeleteBooth(host::DosFile& booths, uint32_t record) {
+  auto lock = LockBoothFile(booths);
+  CutRecords(booths, record, 1, kMoverBuffer);
+}
+
+// --- Answers ---------------------------------------------------------------
+
+std::string ReadAnswer(host::DosFile& answers, int32_t position) {
+  if (position < 0) return {};
+  std::array<uint8_t, 256> bytes;
+  size_t got = answers.ReadSomeAt(static_cast<uint64_t>(position), bytes.data(), bytes.size());
+  return DecodeAnswer(std::span<const uint8_t>(bytes.data(), got));
+}
+
+int32_t AppendAnswerLocked(host::DosFile& answers, std::string_view text) {
+  const std::string encoded = EncodeAnswer(text);
+  const uint64_t position = answers.ByteSize();
+  if (position + encoded.size() > static_cast<uint64_t>(INT32_MAX))
+    host::RunTimeError(kErrorWriteFailed, answers.Name());
+  answers.WriteAt(position, encoded.data(), encoded.size());
+  return static_cast<int32_t>(position);
+}
+
+int32_t AppendAnswer(host::DosFile& answers, std::string_view text) {
+  auto lock = LockAnswerFile(answers);
+  return AppendAnswerLocked(answers, text);
+}
+
+bool ReopenIfReplaced(host::DosFile& answers) {
+  if (host::StillNamed(answers)) return false;
+  const std::string name = answers.Name();
+  const size_t recordSize = answers.RecordSize();
+  answers.Close();
+  OpenOrCreate(answers, name, recordSize);
+  return true;
+}
+
+BoothWithAnswers ReadBoothAndAnswers(DataFiles& files, uint32_t record) {
+  auto lock = LockBoothRecord(files.Booths, record, false);
+  BoothWithAnswers result{ReadBoothLocked(files.Booths, record), {}};
+  ReopenIfReplaced(files.Answers);
+  const int count = AnswerCount(result.Booth);
+  result.Answers.reserve(static_cast<size_t>(count));
+  for (int j = 0; j < count; ++j)
+    result.Answers.push_back(ReadAnswer(files.Answers, result.Booth.AnswerPos[static_cast<size_t>(j)]));
+  return result;
+}
+
+uint32_t AddBooth(DataFiles& files, BoothRecord& booth, std::span<const std::string> answers) {
+  auto boothLock = LockBoothFile(files.Booths);
+  ReopenIfReplaced(files.Answers);
+  const size_t count = std::min<size_t>(answers.size(), kAnswerSlots);
+  {
+    auto answerLock = LockAnswerFile(files.Answers);
+    for (size_t j = 0; j < count; ++j) booth.AnswerPos[j] = AppendAnswerLocked(files.Answers, answers[j]);
+  }
+  if (count < kAnswerSlots) booth.AnswerPos[count] = -1;
+  return AppendBoothLocked(files.Booths, booth);
+}
+
+}  // namespace door
