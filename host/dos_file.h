@@ -48,6 +48,8 @@ class DosFile {
   // As TryOpen, but a failure is a run-time I/O error.
   void Open(std::string_view dosName, Mode mode, size_t recordSize);
   bool IsOpen() const { return fd_ >= 0; }
+  // False when Reset had to fall back to reading only, or for ReadOnly.
+  bool IsWritable() const { return fd_ >= 0 && writable_; }
   void Close();
 
   size_t RecordSize() const { return recordSize_; }
