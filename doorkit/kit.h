@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "doorkit/call_info.h"
@@ -171,14 +172,19 @@ class Kit {
   void RemoveExitHandler();
   void OpenConsoleOfKind(host::ConsoleKind kind);
   void ResetTerminalState();
-  [[noreturn]] void EndWithScreen(const std::vector<std::pair<uint8_t, std::string>>& lines,
-                                  bool removeHandler);
-  void WriteConsoleScreenLine(const std::vector<std::pair<uint8_t, std::string>>& pieces);
+  // A console screen line: pieces of text, each in its console attribute.
+  using ScreenLine = std::vector<std::pair<uint8_t, std::string>>;
+  [[noreturn]] void EndWithScreen(const std::vector<ScreenLine>& lines, bool removeHandler);
+  void WriteConsoleScreenLine(const ScreenLine& pieces);
+  // How long to sleep until SecondsSince(earlier) reaches `seconds` on the
+  // tick clock (0 when it already has).
+  double SleepUntilElapsed(double earlier, double seconds);
   void StatusPreamble();
   void SlicePreamble();
   void SaveColors();
   void RestoreColors();
-  bool ActOnExtendedKey(uint8_t scanCode);
+  // Returns the scan code of a key to act on next (F9 left with one), else 0.
+  uint8_t ActOnExtendedKey(uint8_t scanCode);
 
   host::Clock& clock_;
   KitDevices devices_;
