@@ -84,7 +84,11 @@ class DosFile {
   // These are POSIX process locks: they keep other processes (nodes) out,
   // not other handles of the same process, and closing ANY descriptor of
   // the file in this process drops them all. Release a lock before closing
-  // its file. An exclusive lock asked on a read-only handle is taken shared.
+  // its file. Nor do they nest: a lock on a range this process already holds
+  // replaces it there (an exclusive range asked shared becomes shared), and
+  // releasing the inner guard unlocks that range under the outer one too.
+  // Take one lock per step, not a record lock inside a whole-file lock.
+  // An exclusive lock asked on a read-only handle is taken shared.
   class Lock {
    public:
     Lock() = default;
