@@ -1,0 +1,108 @@
+#include "door/data_votes.h"
+
+#include <algorithm>
+
+namespace door {
+namespace {
+
+BoothUpdate Apply(DataFiles& files, uint32_t record, BoothRecord fresh,
+                  const BoothChangeFunction& change) {
+  // Packing cannot run while the booth is locked; it may have run before.
+  ReopenIfReplaced(files.Answers);
+  if (!change(fresh)) return {BoothChange::Declined, record, fresh};
+  WriteBoothLocked(files.Booths, record, fresh);
+  return {BoothChange::Written, record, fresh};
+}
+
+Vote ToVote(const BoothUpdate& update, VoteResult declined) {
+  switch (update.Result) {
+    case BoothChange::Written: return {VoteResult::Counted, update.Record, update.Booth};
+    case BoothChange::Declined: return {declined, update.Record, update.Booth};
+    case BoothChange::BoothGone: return {VoteResult::BoothGone, update.Record, update.Booth};
+    case BoothChange::NoCaller: break;
+  }
+  return {VoteResult::NoCaller, update.Record, update.Booth};
+}
+
+}  // namespace
+
+bool SameBooth(const BoothRecord& seen, const BoothRecord& fresh) {
+  if (seen.Topic.Text() != fresh.Topic.Text() || seen.Question.Text() != fresh.Question.Text() ||
+      seen.Creator.Text() != fresh.Creator.Text())
+    return false;
+  // Answers may have been added since ("Other" on another node), never moved.
+  const int count = AnswerCount(seen);
+  if (AnswerCount(fresh) < count) return false;
+  return std::equal(seen.AnswerPos.begin(), seen.AnswerPos.begin() + count, fresh.AnswerPos.begin());
+}
+
+BoothUpdate UpdateBooth(DataFiles& files, uint32_t record, const BoothRecord& seen,
+                        const BoothChangeFunction& change) {
+  {
+    auto lock = LockBoothRecord(files.Booths, record);
+    if (record < BoothCount(files.Booths)) {
+      BoothRecord fresh = ReadBoothLocked(files.Booths, record);
+      if (SameBooth(seen, fresh)) return Apply(files, record, fresh, change);
+    }
+  }
+  // Deleting a booth moves the later ones down: look below, with the whole
+  // file held so nothing moves meanwhile.
+  auto lock = LockBoothFile(files.Booths);
+  const uint32_t count = BoothCount(files.Booths);
+  for (uint32_t r = std::min(record + 1, count); r-- > 0;) {
+    BoothRecord fresh = ReadBoothLocked(files.Booths, r);
+    if (SameBooth(seen, fresh)) return Apply(files, r, fresh, change);
+  }
+  return {BoothChange::BoothGone, record, seen};
+}
+
+BoothUpdate UpdateBoothForCaller(DataFiles& files, Caller& caller, uint32_t record,
+                                 const BoothRecord& seen, const CallerChangeFunction& change) {
+  auto userLock = LockUserFile(files.Users);
+  if (!ResolveCallerLocked(files.Users, caller)) return {BoothChange::NoCaller, record, seen};
+  const int32_t userIndex = caller.UserIndex;
+  return UpdateBooth(files, record, seen,
+                     [&](BoothRecord& fresh) { return change(fresh, userIndex); });
+}
+
+Vote CountVote(DataFiles& files, Caller& caller, uint32_t record, const BoothRecord& seen,
+               int answer) {
+  VoteResult declined = VoteResult::AlreadyVoted;
+  BoothUpdate update = UpdateBoothForCaller(
+      files, caller, record, seen, [&](BoothRecord& fresh, int32_t userIndex) {
+        const auto index = static_cast<size_t>(userIndex);
+        if (fresh.Voted[index] != 0) return false;
+        if (answer < 1 || answer > AnswerCount(fresh)) {
+          declined = VoteResult::NoSuchAnswer;
+          return false;
+        }
+        uint16_t& votes = fresh.VoteCount[static_cast<size_t>(answer - 1)];
+        if (votes < UINT16_MAX) ++votes;
+        fresh.Voted[index] = 1;
+        return true;
+      });
+  return ToVote(update, declined);
+}
+
+Vote AddOwnAnswer(DataFiles& files, Caller& caller, uint32_t record, const BoothRecord& seen,
+                  std::string_view text) {
+  VoteResult declined = VoteResult::AlreadyVoted;
+  BoothUpdate update = UpdateBoothForCaller(
+      files, caller, record, seen, [&](BoothRecord& fresh, int32_t userIndex) {
+        const auto index = static_cast<size_t>(userIndex);
+        if (fresh.Voted[index] != 0) return false;
+        const auto count = static_cast<size_t>(AnswerCount(fresh));
+        if (count >= kAnswerSlots) {
+          declined = VoteResult::NoRoom;
+          return false;
+        }
+        fresh.AnswerPos[count] = AppendAnswer(files.Answers, text);
+        if (count + 1 < kAnswerSlots) fresh.AnswerPos[count + 1] = -1;
+        fresh.VoteCount[count] = 1;
+        fresh.Voted[index] = 1;
+        return true;
+      });
+  return ToVote(update, declined);
+}
+
+}  // namespace door
