@@ -8,38 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "data_test_dir.h"
+#include "setup_test_files.h"
 
 namespace {
 
 using datatest::Bytes;
 
-void PutInt32(Bytes& out, size_t at, int32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
-
-struct TopicSpec {
-  std::string name;
-  std::vector<std::string> lines;
-};
-
-// A help file as the help compiler lays it out: count, index, texts.
-Bytes HelpFile(const std::vector<TopicSpec>& topics) {
-  Bytes out(4 + 64 * topics.size(), 0);
-  PutInt32(out, 0, static_cast<int32_t>(topics.size()));
-  for (size_t i = 0; i < topics.size(); ++i) {
-    size_t entry = 4 + 64 * i;
-    out[entry] = static_cast<uint8_t>(topics[i].name.size());
-    for (size_t k = 0; k < topics[i].name.size(); ++k) out[entry + 1 + k] = static_cast<uint8_t>(topics[i].name[k]);
-    PutInt32(out, entry + 31, static_cast<int32_t>(out.size() - 4));
-    PutInt32(out, entry + 35, static_cast<int32_t>(topics[i].lines.size()));
-    for (const std::string& line : topics[i].lines) {
-      out.push_back(static_cast<uint8_t>(line.size()));
-      out.insert(out.end(), line.begin(), line.end());
-    }
-  }
-  return out;
-}
+using setuptest::HelpFile;
+using setuptest::PutInt32;
 
 const std::vector<std::string> kCorrupt = {"Cannot locate help topic,", "help file possibly corrupt."};
 

@@ -1,0 +1,37 @@
+#pragma once
+// The setup's program-wide state: the console it draws on, the keyboard,
+// the screen slots, the configuration record being edited and the main
+// menu's state. Made once in main and passed to every screen.
+
+#include <cstdint>
+#include <string>
+
+#include "door/config_record.h"
+#include "doorkit/screen_slots.h"
+#include "host/console.h"
+#include "setup/keyboard.h"
+
+namespace setup {
+
+struct SetupState {
+  explicit SetupState(host::Console& localConsole)
+      : console(localConsole), screen(localConsole.Screen()), keys(localConsole),
+        slots(localConsole.Screen()) {}
+
+  host::Console& console;
+  host::TextScreen& screen;
+  Keyboard keys;
+  doorkit::ScreenSlots slots;
+
+  door::ConfigRecord config;
+  door::ConfigRecord colorEntry;   // the record as it was when the colour screen was entered
+  bool colorScreen = false;
+  uint8_t menuItem = 1;            // 1..4
+  uint8_t lastKey = 0;
+
+  // Where PLSETUP.HLP is looked for when the current directory has none
+  // (the directory of the setup's own binary); empty: nowhere else.
+  std::string helpDirectory;
+};
+
+}  // namespace setup
