@@ -1,0 +1,128 @@
+// Many nodes on one directory: processes that add callers, vote on the same
+// booth and run the cleanup at the same moment lose nothing.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/dates.h"
+#include "door/data_cleanup.h"
+#include "door/data_files.h"
+#include "door/data_users.h"
+#include "door/data_votes.h"
+#include "tests/unit/data_test_dir.h"
+
+namespace {
+
+using datatest::Append;
+using datatest::Bytes;
+using datatest::EncodeUser;
+using datatest::MakeBooth;
+using datatest::ReadFileBytes;
+using datatest::UserAt;
+using datatest::WriteFileBytes;
+
+constexpr int kNodes = 32;
+constexpr int kOldCallers = 40;
+
+class SilentOutput : public door::LineOutput {
+ public:
+  void ClearScreen() override {}
+  void ShowLine(std::string_view) override {}
+};
+
+// One node's visit: arrive, vote (every fourth adds an own answer), leave;
+// every eighth runs the cleanup on the way out. The exit code says how the
+// vote went (0 counted).
+int Visit(int node) {
+  host::ManualClock clock({2026, 3, 14, 10, 0, 0, 0, 6});
+  SilentOutput out;
+  door::DataFiles files;
+  door::OpenDataFiles(files);
+  door::Caller caller;
+  door::FindOrAddUser(files.Users, caller, "Node " + std::to_string(node), clock, out);
+  const door::BoothRecord seen = door::ReadBooth(files.Booths, 0);
+  door::Vote vote = node % 4 == 3
+                        ? door::AddOwnAnswer(files, caller, 0, seen, "Own " + std::to_string(node))
+                        : door::CountVote(files, caller, 0, seen, node % 3 + 1);
+  door::SaveUser(files.Users, caller, clock);
+  if (node % 8 == 0) door::CleanupUsers(files.Users, files.Booths, 60, clock);
+  return vote.Result == door::VoteResult::Counted ? 0 : 10 + static_cast<int>(vote.Result);
+}
+
+class NodesTest : public datatest::DataDir {};
+
+TEST_F(NodesTest, CallersAndVotesFromManyNodesAtOnceAreAllKept) {
+  // Expired callers in front, so the cleanups move every new caller down.
+  Bytes users;
+  for (int i = 0; i < kOldCallers; ++i)
+    Append(users, EncodeUser("Old " + std::to_string(i), common::PackDateTime(2025, 1, 2)));
+  WriteFileBytes("PLARK.USR", users);
+  {
+    door::DataFiles files;
+    door::OpenDataFiles(files);
+    door::BoothRecord booth = MakeBooth("Weather");
+    const std::vector<std::string> answers = {"Sun", "Rain", "Snow"};
+    door::AddBooth(files, booth, answers);
+  }
+
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (int node = 0; node < kNodes; ++node) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(gate[1]);
+      char byte;
+      (void)::read(gate[0], &byte, 1);  // all start when the gate closes
+      int code = 99;
+      try {
+        code = Visit(node);
+      } catch (...) {
+      }
+      ::_exit(code);
+    }
+    children.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);
+  for (size_t i = 0; i < children.size(); ++i) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(children[i], &status, 0), children[i]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "node " << i;
+  }
+
+  // Every node's caller once, no expired one left.
+  Bytes userFile = ReadFileBytes("PLARK.USR");
+  ASSERT_EQ(userFile.size(), kNodes * 512u);
+  std::map<std::string, size_t> indexOf;
+  for (size_t r = 0; r < kNodes; ++r) indexOf[UserAt(userFile, r).Name.Text()] = r;
+  ASSERT_EQ(indexOf.size(), static_cast<size_t>(kNodes));
+
+  door::DataFiles files;
+  door::OpenDataFiles(files);
+  door::BoothWithAnswers booth = door::ReadBoothAndAnswers(files, 0);
+  std::map<std::string, int> votes;
+  for (size_t j = 0; j < booth.Answers.size(); ++j) votes[booth.Answers[j]] = booth.Booth.VoteCount[j];
+  std::map<std::string, int> want;
+  for (int node = 0; node < kNodes; ++node) {
+    const std::string own = "Own " + std::to_string(node);
+    want[node % 4 == 3 ? own : std::vector<std::string>{"Sun", "Rain", "Snow"}[node % 3]] += 1;
+    // Each caller's own byte is set where the caller's record is now.
+    auto it = indexOf.find("Node " + std::to_string(node));
+    ASSERT_NE(it, indexOf.end());
+    EXPECT_EQ(booth.Booth.Voted[it->second], 1) << "node " << node;
+  }
+  EXPECT_EQ(votes, want);
+  int flags = 0;
+  for (uint8_t v : booth.Booth.Voted) flags += v;
+  EXPECT_EQ(flags, kNodes);
+}
+
+}  // namespace
