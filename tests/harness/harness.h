@@ -1,0 +1,41 @@
+#pragma once
+// The end-to-end harness: real binaries with a caller's line and a sysop
+// console, each rendered on an 80 x 25 terminal (libvterm).
+//
+//   #include "tests/harness/harness.h"
+//   using namespace harness;
+//
+//   TEST(DoorVisit, CallerSeesTheTitle) {
+//     TempDir dir;
+//     dir.WriteDorinfo({});                       // DORINFO1.DEF: COM1, JOHN SMITH, 60 min
+//     Program prog = Program::Plark({"-P" + dir.Work() + "/"});
+//     prog.cwd = dir.Work();
+//     prog.line = LineKind::Stdio;                // or Socket, Telnet, SerialPty, None
+//     prog.console = ConsoleKind::Device;         // DORVIK_CONSOLE=/dev/pts/N
+//     DoorProcess door(prog);
+//
+//     ASSERT_TRUE(door.Caller().WaitForText("Pollark", 30, 2));      // column, row: 1-based
+//     EXPECT_EQ(door.Caller().Screen().Fg(30, 2), 14);                // PC colour
+//     EXPECT_TRUE(door.Console().Screen().RowIs(24, "John Smith ...")); 
+//     EXPECT_TRUE(SameCells(door.Caller().Screen(), door.Console().Screen(), 1, 23));
+//
+//     door.Console().SendKey(Key::F2);            // sysop keys as xterm sends them
+//     door.Caller().Send("1\r");                  // caller's keys, raw bytes
+//     door.AdvanceClock(300);                     // the program's clock jumps 5 minutes
+//     door.HangUpCaller();
+//     EXPECT_EQ(door.WaitForExit(3.5), 0);
+//   }
+//
+// Sides: Caller() (CP437 decoded, ANSI-BBS terminal), Console() (UTF-8,
+// xterm), Stdout() and Stderr() (pipes, when not a terminal). Each has a
+// Screen() (VTerminal), a Raw() byte log, Send/SendKey and blocking waits
+// that return gtest AssertionResults with snapshots of every side.
+// The program runs in its own session with DORVIK_SPEAKER=off,
+// DORVIK_CLOCK_FILE on a TestClock, TERM=xterm-256color, LANG=C.UTF-8,
+// TZ=UTC; Program::env adds or overrides variables.
+
+#include "tests/harness/cp437.h"
+#include "tests/harness/door_process.h"
+#include "tests/harness/temp_dir.h"
+#include "tests/harness/test_clock.h"
+#include "tests/harness/vterminal.h"
