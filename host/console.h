@@ -29,6 +29,12 @@ class Console {
   virtual void Present() = 0;
   // Readable when terminal input is there; -1 when headless.
   virtual int InputFd() const = 0;
+  // Where the terminal is written (for a child program); -1 when headless.
+  virtual int OutputFd() const { return -1; }
+  // Seconds after which KeyReady() must be asked again although no byte
+  // came (the start of an escape sequence waits for the rest); negative when
+  // nothing waits.
+  virtual double KeyTimeout() const { return -1; }
   virtual bool Headless() const = 0;
   // Hands the terminal to a child program and takes it back afterwards.
   virtual void Suspend() = 0;

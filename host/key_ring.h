@@ -22,6 +22,7 @@ class KeyRing {
   // Removes the key at the head; 0 when empty.
   KeyWord Pop();
   KeyWord Peek() const { return Empty() ? 0 : slots_[head_]; }
+  int Count() const { return (tail_ - head_ + kSlots) % kSlots; }
   void Clear() { head_ = tail_ = 0; }
 
  private:

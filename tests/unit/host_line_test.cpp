@@ -12,10 +12,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
+
+#include "host/console.h"
 
 namespace {
 
@@ -163,6 +169,57 @@ TEST_F(SocketLineTest, TelnetNegotiationAloneIsNoKey) {
   ASSERT_TRUE(Readable(line->PollFd(), 1000));
   EXPECT_FALSE(line->DataReady());
   EXPECT_EQ(ReadAvailable(Peer()), "\xFF\xFE\x1F");
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+TEST_F(SocketLineTest, WaitingSleepsInTheKernelUntilInputOrTimeout) {
+  auto line = Open("fd:");
+  auto console = host::OpenConsole(host::ConsoleKind::Headless);
+  auto start = std::chrono::steady_clock::now();
+  double cpu = CpuSeconds();
+  host::WaitForInput(line.get(), console.get(), 0.3);
+  EXPECT_GE(Seconds(start), 0.29);
+  EXPECT_LT(CpuSeconds() - cpu, 0.02) << "idle waiting must not spin";
+
+  std::thread caller([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WriteAll(Peer(), "k");
+  });
+  start = std::chrono::steady_clock::now();
+  host::WaitForInput(line.get(), console.get(), 5);
+  caller.join();
+  EXPECT_LT(Seconds(start), 1.0) << "a key ends the wait at once";
+  EXPECT_TRUE(line->DataReady());
+  start = std::chrono::steady_clock::now();
+  host::WaitForInput(line.get(), console.get(), 5);
+  EXPECT_LT(Seconds(start), 0.1) << "a byte already waiting is input";
+  EXPECT_EQ(line->ReadChar(), 'k');
+
+  console->Keys().Push(host::MakeKey('s', 0x1F));
+  start = std::chrono::steady_clock::now();
+  host::WaitForInput(line.get(), console.get(), 5);
+  EXPECT_LT(Seconds(start), 0.1) << "a key in the ring is input";
+}
+
+TEST_F(SocketLineTest, AHungUpLineDoesNotWakeTheWaitOverAndOver) {
+  auto line = Open("fd:");
+  ClosePeer();
+  EXPECT_FALSE(line->Carrier());
+  auto start = std::chrono::steady_clock::now();
+  double cpu = CpuSeconds();
+  host::WaitForInput(line.get(), nullptr, 0.2);
+  EXPECT_GE(Seconds(start), 0.19);
+  EXPECT_LT(CpuSeconds() - cpu, 0.02);
 }
 
 TEST(OpenLine, RefusesWhatItCannotOpen) {
