@@ -5,7 +5,7 @@
 
 #include "door/data_record_mover.h"
 #include "host/exit.h"
-#include "host/file_identity.h"
+#include "host/shared_files.h"
 
 namespace door {
 namespace {
@@ -19,9 +19,11 @@ constexpr size_t kMoverBuffer = 2560;
 
 void OpenOrCreate(host::DosFile& file, std::string_view name, size_t recordSize) {
   int err = file.TryOpen(name, host::DosFile::Mode::Reset, recordSize);
+  // Not a rewrite: a node starting at the same moment may already have
+  // created the file and written its first record.
   if (err == kErrorFileNotFound) {
-    file.Open(name, host::DosFile::Mode::Rewrite, recordSize);
-    return;
+    err = host::CreateIfMissing(name);
+    if (err == 0) err = file.TryOpen(name, host::DosFile::Mode::Reset, recordSize);
   }
   if (err != 0) host::RunTimeError(err, name);
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,59 @@ int Visit(int node) {
   return vote.Result == door::VoteResult::Counted ? 0 : 10 + static_cast<int>(vote.Result);
 }
 
-class NodesTest : public datatest::DataDir {};
+class NodesTest : public datatest::DataDir {
+ protected:
+  // Runs `visit` for nodes 0..count-1 in as many processes, released at the
+  // same moment; each must exit with 0.
+  void RunNodes(int count, int (*visit)(int node)) {
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int node = 0; node < count; ++node) {
+      pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::close(gate[1]);
+        char byte;
+        (void)::read(gate[0], &byte, 1);  // all start when the gate closes
+        int code = 99;
+        try {
+          code = visit(node);
+        } catch (...) {
+        }
+        ::_exit(code);
+      }
+      children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (size_t i = 0; i < children.size(); ++i) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(children[i], &status, 0), children[i]);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "node " << i;
+    }
+  }
+};
+
+int Arrive(int node) {
+  host::ManualClock clock({2026, 3, 14, 10, 0, 0, 0, 6});
+  SilentOutput out;
+  door::DataFiles files;
+  door::OpenDataFiles(files);
+  door::Caller caller;
+  door::FindOrAddUser(files.Users, caller, "Node " + std::to_string(node), clock, out);
+  return 0;
+}
+
+TEST_F(NodesTest, NodesStartingTogetherInAFreshDirectoryAllGetARecord) {
+  RunNodes(kNodes, Arrive);
+  Bytes userFile = ReadFileBytes("PLARK.USR");
+  ASSERT_EQ(userFile.size(), kNodes * 512u);
+  std::set<std::string> names;
+  for (size_t r = 0; r < kNodes; ++r) names.insert(UserAt(userFile, r).Name.Text());
+  EXPECT_EQ(names.size(), static_cast<size_t>(kNodes));
+}
 
 TEST_F(NodesTest, CallersAndVotesFromManyNodesAtOnceAreAllKept) {
   // Expired callers in front, so the cleanups move every new caller down.
@@ -70,33 +123,7 @@ TEST_F(NodesTest, CallersAndVotesFromManyNodesAtOnceAreAllKept) {
     door::AddBooth(files, booth, answers);
   }
 
-  int gate[2];
-  ASSERT_EQ(::pipe(gate), 0);
-  std::vector<pid_t> children;
-  for (int node = 0; node < kNodes; ++node) {
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(gate[1]);
-      char byte;
-      (void)::read(gate[0], &byte, 1);  // all start when the gate closes
-      int code = 99;
-      try {
-        code = Visit(node);
-      } catch (...) {
-      }
-      ::_exit(code);
-    }
-    children.push_back(pid);
-  }
-  ::close(gate[0]);
-  ::close(gate[1]);
-  for (size_t i = 0; i < children.size(); ++i) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(children[i], &status, 0), children[i]);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "node " << i;
-  }
+  RunNodes(kNodes, Visit);
 
   // Every node's caller once, no expired one left.
   Bytes userFile = ReadFileBytes("PLARK.USR");
