@@ -187,7 +187,7 @@ TEST(DoorProcess, CookedPtyEchoesLikeATerminal) {
   // The pty starts as a BBS hands it over: cooked, echoing, ONLCR.
   DoorProcess door(Program::Shell("read line; echo \"got $line\""));
   door.Caller().Send("abc\r");
-  ASSERT_TRUE(door.Caller().WaitForText("got abc", 1, 2));
+  ASSERT_TRUE(door.Caller().WaitForRow(2, "got abc"));
   EXPECT_TRUE(door.Caller().Screen().RowIs(1, "abc"));
   EXPECT_EQ(door.WaitForExit(), 0);
 }
@@ -411,6 +411,8 @@ TEST(TempDir, DropFiles) {
   EXPECT_EQ(lines[19], "NG");
 
   TempDir dir;
+  EXPECT_EQ(dir.DropPathArg(), "-P" + dir.Work() + "/");
+  EXPECT_EQ(Program::Plark(dir, {"-N2"}).cwd, dir.Work());
   dir.WriteDorinfo({}, "DORINFO2.DEF");
   dir.WriteDoorSys(doorsys);
   dir.WriteFile("PLARK.PRO", "darn\r\n");

@@ -151,6 +151,18 @@ Program Program::Plsetup(std::vector<std::string> args) {
   return p;
 }
 
+Program Program::Plark(const TempDir& dir, std::vector<std::string> args) {
+  Program p = Plark(std::move(args));
+  p.cwd = dir.Work();
+  return p;
+}
+
+Program Program::Plsetup(const TempDir& dir, std::vector<std::string> args) {
+  Program p = Plsetup(std::move(args));
+  p.cwd = dir.Work();
+  return p;
+}
+
 Program Program::Shell(std::string script) {
   Program p;
   p.binary = "/bin/sh";
@@ -352,6 +364,13 @@ void Side::Received(const char* data, size_t n) {
 ::testing::AssertionResult Side::WaitForTextAnywhere(std::string_view text, double timeout) {
   return Wait([&] { return terminal_->Find(text).has_value(); }, "\"" + std::string(text) + "\" on the screen",
               timeout);
+}
+
+::testing::AssertionResult Side::WaitForRow(int row, std::string_view text, double timeout) {
+  std::string want(text);
+  while (!want.empty() && want.back() == ' ') want.pop_back();
+  return Wait([&] { return terminal_->RowTrimmed(row) == want; },
+              "row " + std::to_string(row) + " reading \"" + std::string(text) + "\"", timeout);
 }
 
 ::testing::AssertionResult Side::WaitForRaw(std::string_view bytes, size_t since, double timeout) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/harness/temp_dir.h"
 #include "tests/harness/test_clock.h"
 #include "tests/harness/vterminal.h"
 
@@ -77,6 +78,9 @@ struct Program {
 
   static Program Plark(std::vector<std::string> args = {});
   static Program Plsetup(std::vector<std::string> args = {});
+  // The same, running in the test's directory (cwd = dir.Work()).
+  static Program Plark(const TempDir& dir, std::vector<std::string> args = {});
+  static Program Plsetup(const TempDir& dir, std::vector<std::string> args = {});
   // /bin/sh -c script, for trying the harness itself.
   static Program Shell(std::string script);
 };
@@ -100,6 +104,7 @@ class Side {
   // Bytes to the program. On a telnet line 0xFF is doubled and CR sent as
   // CR NUL (Program::telnetCrNul); SendRaw sends bytes as they stand.
   void Send(std::string_view bytes);
+  void SendKeys(std::string_view bytes) { Send(bytes); }
   void SendRaw(std::string_view bytes);
   // A named key as this side's terminal sends it in its current modes.
   void SendKey(Key key);
@@ -120,6 +125,8 @@ class Side {
   //   ASSERT_TRUE(door.Caller().WaitForText("Vote", 30, 11));
   ::testing::AssertionResult WaitForText(std::string_view text, int column, int row, double timeout = kTimeout);
   ::testing::AssertionResult WaitForTextAnywhere(std::string_view text, double timeout = kTimeout);
+  // The row reads `text` (trailing blanks ignored), as VTerminal::RowIs.
+  ::testing::AssertionResult WaitForRow(int row, std::string_view text, double timeout = kTimeout);
   // The raw log holds `bytes` at or after offset `since` (see RawSize()).
   ::testing::AssertionResult WaitForRaw(std::string_view bytes, size_t since = 0, double timeout = kTimeout);
   ::testing::AssertionResult WaitForRawSize(size_t size, double timeout = kTimeout);

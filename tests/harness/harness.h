@@ -8,15 +8,14 @@
 //   TEST(DoorVisit, CallerSeesTheTitle) {
 //     TempDir dir;
 //     dir.WriteDorinfo({});                       // DORINFO1.DEF: COM1, JOHN SMITH, 60 min
-//     Program prog = Program::Plark({"-P" + dir.Work() + "/"});
-//     prog.cwd = dir.Work();
+//     Program prog = Program::Plark(dir, {dir.DropPathArg()});   // cwd = dir.Work()
 //     prog.line = LineKind::Stdio;                // or Socket, Telnet, SerialPty, None
 //     prog.console = ConsoleKind::Device;         // DORVIK_CONSOLE=/dev/pts/N
 //     DoorProcess door(prog);
 //
 //     ASSERT_TRUE(door.Caller().WaitForText("Pollark", 30, 2));      // column, row: 1-based
 //     EXPECT_EQ(door.Caller().Screen().Fg(30, 2), 14);                // PC colour
-//     EXPECT_TRUE(door.Console().Screen().RowIs(24, "John Smith ...")); 
+//     ASSERT_TRUE(door.Console().WaitForRow(24, "John Smith ..."));  // whole row
 //     EXPECT_TRUE(SameCells(door.Caller().Screen(), door.Console().Screen(), 1, 23));
 //
 //     door.Console().SendKey(Key::F2);            // sysop keys as xterm sends them
@@ -33,6 +32,17 @@
 // The program runs in its own session with DORVIK_SPEAKER=off,
 // DORVIK_CLOCK_FILE on a TestClock, TERM=xterm-256color, LANG=C.UTF-8,
 // TZ=UTC; Program::env adds or overrides variables.
+//
+// Worth knowing:
+// - The console terminal is an xterm with its alternate screen: an ncurses
+//   program that leaves with endwin() on TERM=xterm-256color switches back
+//   to the main screen, as a real xterm shows it.
+// - ptys start as a BBS hands them over (cooked, echo, ONLCR) unless
+//   Program::rawPtys; the program under test sets its own modes.
+// - ncurses waits ESCDELAY (1 s unless the program sets it) before it takes
+//   a lone ESC as the Esc key.
+// - Wait for what the program shows before typing ahead of it, and use
+//   AdvanceClock rather than real time for anything the clock drives.
 
 #include "tests/harness/cp437.h"
 #include "tests/harness/door_process.h"

@@ -67,6 +67,8 @@ class TempDir {
   const std::string& Aux() const { return aux_; }
   // A path inside Work() (`name` may hold subdirectories).
   std::string Path(std::string_view name) const;
+  // The door's drop-file argument for this directory: "-P<Work()>/".
+  std::string DropPathArg() const { return "-P" + work_ + "/"; }
 
   void WriteFile(std::string_view name, std::string_view bytes) const;
   std::string ReadFile(std::string_view name) const;  // "" when missing
