@@ -1,0 +1,108 @@
+#include "setup/color_screen.h"
+
+#include <string>
+
+#include "setup/windows.h"
+
+namespace setup {
+
+namespace {
+
+struct Label {
+  int column, row;
+  uint8_t door::ConfigRecord::*field;
+  bool background;
+};
+
+// In key order A-R; each label sits beside the element its colour paints.
+const Label kLabels[18] = {
+    {12, 5, &door::ConfigRecord::FrameColor1, false},
+    {12, 6, &door::ConfigRecord::FrameColor2, false},
+    {12, 7, &door::ConfigRecord::FrameColor4, false},
+    {12, 8, &door::ConfigRecord::FrameColor5, false},
+    {19, 9, &door::ConfigRecord::ShadeColor, false},
+    {30, 5, &door::ConfigRecord::LowerColor, false},
+    {35, 5, &door::ConfigRecord::UpperColor, false},
+    {41, 5, &door::ConfigRecord::DigitColor, false},
+    {31, 8, &door::ConfigRecord::SymbolColor, false},
+    {30, 10, &door::ConfigRecord::NormalColor, false},
+    {26, 12, &door::ConfigRecord::BarLowerColor, false},
+    {50, 12, &door::ConfigRecord::BarUpperColor, false},
+    {29, 13, &door::ConfigRecord::BarBackColor, true},
+    {15, 18, &door::ConfigRecord::BorderColor, false},
+    {20, 20, &door::ConfigRecord::HotkeyColor, false},
+    {53, 20, &door::ConfigRecord::HighlightColor, false},
+    {40, 18, &door::ConfigRecord::InputColor, false},
+    {40, 20, &door::ConfigRecord::InputBackColor, true},
+};
+
+constexpr uint8_t kLabelAttribute = 15;
+
+}  // namespace
+
+bool StepColor(door::ConfigRecord& config, uint8_t key) {
+  if (key < 'A' || key > 'R') return false;
+  const Label& label = kLabels[key - 'A'];
+  uint8_t& value = config.*label.field;
+  // A value out of range (a hand-made file) joins the cycle at its start.
+  if (label.background)
+    value = value >= 7 ? 0 : static_cast<uint8_t>(value + 1);
+  else
+    value = value >= 15 ? 1 : static_cast<uint8_t>(value + 1);
+  return true;
+}
+
+void ColorScreenPass(SetupState& state) {
+  host::TextScreen& s = state.screen;
+  door::ConfigRecord& c = state.config;
+
+  SetColor(s, c.InputColor);
+  SetBackground(s, c.InputBackColor);
+  s.GotoXY(1, 25);
+  s.ClearToEndOfLine();
+  std::string help = " [Enter] Save  [F1] Help  [Esc] Restore";
+  help.resize(79, ' ');   // not 80: the last cell of row 25 would scroll the screen
+  WriteClipped(s, help);
+
+  SetColor(s, c.BorderColor);
+  WriteAt(s, 19, 18, "\xC9" + std::string(40, '\xCD') + "\xBB");
+  WriteAt(s, 19, 19, "\xBA ");
+  SetColor(s, c.HotkeyColor);
+  WriteClipped(s, "A");
+  SetColor(s, c.BorderColor);
+  WriteClipped(s, ") ");
+  SetColor(s, c.NormalColor);
+  WriteClipped(s, "Sample Input: ");
+  SetColor(s, c.InputColor);
+  SetBackground(s, c.InputBackColor);
+  WriteClipped(s, "test      ");
+  SetColor(s, c.BorderColor);
+  WriteClipped(s, "   (");
+  SetColor(s, c.HighlightColor);
+  WriteClipped(s, "sample");
+  SetColor(s, c.BorderColor);
+  WriteClipped(s, ") \xBA");
+  WriteAt(s, 19, 20, "\xC8" + std::string(40, '\xCD') + "\xBC");
+
+  SetColor(s, kLabelAttribute);
+  for (int i = 0; i < 18; ++i) {
+    std::string text = "(" + std::string(1, static_cast<char>('a' + i)) + ")";
+    WriteAt(s, kLabels[i].column, kLabels[i].row, text);
+  }
+
+  uint8_t key = UpperKey(GetKeyWithHelp(state, "COLORS"));
+  if (StepColor(c, key)) return;
+  if (key == 0) {
+    state.keys.ReadKey();
+  } else if (key == 27) {
+    c = state.colorEntry;
+  } else if (key == 13) {
+    state.colorScreen = false;
+    for (int row : {18, 19, 20, 25}) {
+      s.GotoXY(1, row);
+      s.ClearToEndOfLine();
+    }
+  }
+}
+
+}  // namespace setup

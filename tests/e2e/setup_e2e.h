@@ -1,0 +1,68 @@
+#pragma once
+// Shared by the setup's end-to-end tests: the setup started in a scratch
+// directory on a pty, PLARK.CFG and data files made and read, the menu bar
+// and whole screens compared.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "door/config_record.h"
+#include "door/data_records.h"
+#include "tests/harness/harness.h"
+
+namespace harness {
+
+inline Program SetupIn(const TempDir& dir) {
+  Program p = Program::Plsetup();
+  p.cwd = dir.Work();
+  return p;
+}
+
+inline void InstallHelp(const TempDir& dir) {
+  dir.CopyIn(std::string(POLLARK_BIN_DIR) + "/PLSETUP.HLP", "PLSETUP.HLP");
+}
+
+inline door::ConfigRecord DecodeConfig(const std::string& bytes) {
+  std::array<uint8_t, door::ConfigRecord::kSize> raw{};
+  for (size_t i = 0; i < raw.size() && i < bytes.size(); ++i) raw[i] = static_cast<uint8_t>(bytes[i]);
+  door::UnscrambleRecord(raw.data(), raw.size());
+  return door::ConfigRecord::Decode(raw);
+}
+
+inline std::string EncodeConfig(const door::ConfigRecord& config) {
+  std::array<uint8_t, door::ConfigRecord::kSize> raw{};
+  config.Encode(raw);
+  door::ScrambleRecord(raw.data(), raw.size());
+  return std::string(raw.begin(), raw.end());
+}
+
+// The menu items' bars: where they start and how long they are.
+struct MenuBar {
+  int column, row, length;
+};
+inline constexpr MenuBar kMenuBars[4] = {{28, 11, 23}, {29, 12, 21}, {31, 13, 18}, {32, 14, 15}};
+
+// Item `item` shows the bar (bar background) and no other item does.
+inline ::testing::AssertionResult WaitForBar(Side& console, int item, int barBack = 1) {
+  return console.WaitUntil(
+      [&](const VTerminal& t) {
+        for (int i = 1; i <= 4; ++i) {
+          const MenuBar& b = kMenuBars[i - 1];
+          bool lit = t.Bg(b.column + 1, b.row) == barBack;
+          if (lit != (i == item)) return false;
+        }
+        return true;
+      },
+      "the bar on item " + std::to_string(item));
+}
+
+// Every cell's glyph and attribute, to compare whole screens.
+inline std::string ScreenDump(const VTerminal& t) {
+  std::string out;
+  for (int row = 1; row <= t.Rows(); ++row) out += t.Row(row) + "\n";
+  return out + t.AttributeSnapshot();
+}
+
+}  // namespace harness

@@ -1,0 +1,62 @@
+// The setup end to end on a pty: start-up, the main menu and the save.
+
+#include <string>
+
+#include "door/config_record.h"
+#include "setup_e2e.h"
+
+namespace harness {
+namespace {
+
+TEST(SetupStart, EscAtOnceInAnEmptyDirectorySavesTheDefaults) {
+  TempDir dir;
+  DoorProcess setup(SetupIn(dir));
+  ASSERT_TRUE(setup.Console().WaitForText("General Setup Options", 29, 11));
+  EXPECT_TRUE(setup.Console().Screen().ShowsAt("Pollark v1.00a Setup", 29, 6));
+  setup.Console().SendKey(Key::Esc);
+  ASSERT_EQ(setup.WaitForExit(), 0);
+  EXPECT_TRUE(setup.Console().Screen().ShowsAt(" Pollark Setup v1.00a", 1, 2));
+  EXPECT_TRUE(setup.Console().Screen().ShowsAt(" Configuration Saved.", 1, 3));
+  std::string rule;
+  for (int i = 0; i < 79; ++i) rule += "─";
+  EXPECT_TRUE(setup.Console().Screen().RowIs(1, rule));
+  EXPECT_TRUE(setup.Console().Screen().RowIs(4, rule));
+  std::string cfg = dir.ReadFile("PLARK.CFG");
+  ASSERT_EQ(cfg.size(), 256u);
+  EXPECT_EQ(DecodeConfig(cfg), door::ConfigRecord{});
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"PLARK.CFG"}));   // nothing else made
+}
+
+TEST(SetupMenu, ArrowsWrapLettersDoNothingAndF1ShowsMainHelp) {
+  TempDir dir;
+  InstallHelp(dir);
+  DoorProcess setup(SetupIn(dir));
+  Side& con = setup.Console();
+  ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
+  ASSERT_TRUE(WaitForBar(con, 1));
+  con.SendKey(Key::Up);
+  ASSERT_TRUE(WaitForBar(con, 4));
+  con.SendKey(Key::Down);
+  ASSERT_TRUE(WaitForBar(con, 1));
+  con.SendKey(Key::Down);
+  ASSERT_TRUE(WaitForBar(con, 2));
+  con.Send("xq1 ");
+  ASSERT_TRUE(con.WaitForQuiet());
+  EXPECT_TRUE(WaitForBar(con, 2));
+  const std::string before = ScreenDump(con.Screen());
+  con.SendKey(Key::F1);
+  ASSERT_TRUE(con.WaitForText("Pollark Setup - Main Menu", 12, 7));
+  con.SendKey(Key::Esc);
+  ASSERT_TRUE(con.WaitUntil([&](const VTerminal& t) { return ScreenDump(t) == before; }, "the menu back"));
+  con.SendKey(Key::Down);
+  ASSERT_TRUE(WaitForBar(con, 3));
+  // Enter on "Return to DOS" ends like Esc.
+  con.SendKey(Key::Down);
+  ASSERT_TRUE(WaitForBar(con, 4));
+  con.SendKey(Key::Enter);
+  ASSERT_EQ(setup.WaitForExit(), 0);
+  EXPECT_TRUE(con.Screen().ShowsAt(" Configuration Saved.", 1, 3));
+}
+
+}  // namespace
+}  // namespace harness
