@@ -68,6 +68,13 @@ BoothRecord ReadBooth(host::DosFile& booths, uint32_t record) {
   return ReadBoothLocked(booths, record);
 }
 
+bool TryReadBooth(host::DosFile& booths, uint32_t record, BoothRecord& booth) {
+  auto lock = LockBoothRecord(booths, record, false);
+  if (record >= BoothCount(booths)) return false;
+  booth = ReadBoothLocked(booths, record);
+  return true;
+}
+
 void WriteBoothLocked(host::DosFile& booths, uint32_t record, const BoothRecord& booth) {
   std::array<uint8_t, BoothRecord::kSize> bytes;
   booth.Encode(bytes);

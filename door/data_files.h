@@ -63,6 +63,9 @@ uint32_t BoothCount(const host::DosFile& booths);
 // Reads record `record` under a shared lock on it; past the end is error 100.
 BoothRecord ReadBooth(host::DosFile& booths, uint32_t record);
 BoothRecord ReadBoothLocked(host::DosFile& booths, uint32_t record);
+// As ReadBooth, but false (and `booth` untouched) when the record lies past
+// the end: the setup may delete booths while a caller picks one.
+bool TryReadBooth(host::DosFile& booths, uint32_t record, BoothRecord& booth);
 
 // Writes the whole record at `record` under an exclusive lock on it.
 void WriteBooth(host::DosFile& booths, uint32_t record, const BoothRecord& booth);

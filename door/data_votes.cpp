@@ -49,7 +49,7 @@ BoothUpdate UpdateBooth(DataFiles& files, uint32_t record, const BoothRecord& se
   // file held so nothing moves meanwhile.
   auto lock = LockBoothFile(files.Booths);
   const uint32_t count = BoothCount(files.Booths);
-  for (uint32_t r = std::min(record + 1, count); r-- > 0;) {
+  for (uint32_t r = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{record} + 1, count)); r-- > 0;) {
     BoothRecord fresh = ReadBoothLocked(files.Booths, r);
     if (SameBooth(seen, fresh)) return Apply(files, r, fresh, change);
   }

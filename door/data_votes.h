@@ -31,7 +31,7 @@ enum class BoothChange {
 struct BoothUpdate {
   BoothChange Result;
   uint32_t Record;    // where the booth is now (its old number when gone)
-  BoothRecord Booth;  // the fresh copy, as written when Written
+  BoothRecord Booth;  // the fresh copy, as written when Written; `seen` when gone
 };
 
 // Applies `change` to a fresh copy of the booth `seen` (read at `record`)

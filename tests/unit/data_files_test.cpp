@@ -79,6 +79,11 @@ TEST_F(DataFilesTest, ABoothFileCutInsideARecord) {
   // The part record is no booth; reading it is the read-past-end error.
   EXPECT_EQ(door::BoothCount(files.Booths), 1u);
   EXPECT_EQ(EndCode([&] { door::ReadBooth(files.Booths, 1); }), 100);
+  door::BoothRecord booth = MakeBooth("Kept");
+  EXPECT_FALSE(door::TryReadBooth(files.Booths, 1, booth));
+  EXPECT_EQ(booth.Topic.Text(), "Kept");
+  EXPECT_TRUE(door::TryReadBooth(files.Booths, 0, booth));
+  EXPECT_EQ(booth.Topic.Text(), "Whole");
   // A new booth takes its place.
   EXPECT_EQ(door::AppendBooth(files.Booths, MakeBooth("New")), 1u);
   file = ReadFileBytes("PLARK.DAT");

@@ -133,6 +133,19 @@ TEST_F(UsersTest, JustBelowTheLimitANewCallerIsAdded) {
   EXPECT_EQ(ReadFileBytes("PLARK.USR").size(), 2000u * 512);
 }
 
+TEST_F(UsersTest, AUserFileCutInsideARecord) {
+  WriteUsers(2);
+  Bytes file = ReadFileBytes("PLARK.USR");
+  Append(file, Bytes(100, 'j'));
+  WriteFileBytes("PLARK.USR", file);
+  Open();
+  EXPECT_EQ(Find("User 1").UserIndex, 1);
+  EXPECT_EQ(Find("Newcomer").UserIndex, 2);  // over the part record
+  file = ReadFileBytes("PLARK.USR");
+  ASSERT_EQ(file.size(), 3u * 512);
+  EXPECT_EQ(UserAt(file, 2).Name.Text(), "Newcomer");
+}
+
 TEST_F(UsersTest, ACallerMovedOrRemovedByAnotherNodeIsFoundAgain) {
   WriteUsers(8);
   Open();
