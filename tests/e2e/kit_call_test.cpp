@@ -38,14 +38,16 @@ TEST(KitCall, TheConsoleMirrorsTheCallerAndShowsTheStatusBar) {
 
   VTerminal& console = door.Console().Screen();
   EXPECT_TRUE(console.ShowsAt("John Smith", 1, 24));
-  EXPECT_TRUE(console.ShowsAt("[F3=Help] Time: 00:", 55, 24));
+  EXPECT_TRUE(console.ShowsAt("[F3=Help] Time: ", 55, 24));
+  std::string time = console.Text(71, 24, 8);
+  EXPECT_TRUE(time == "01:00:00" || time.substr(0, 6) == "00:59:") << time;
   EXPECT_TRUE(console.ShowsAt("Kit Probe (Node 1)", 1, 25));
   EXPECT_TRUE(console.ShowsAt("   38400", 71, 25));
   EXPECT_TRUE(console.ColoursAre(1, 24, 79, 15, 1));
   EXPECT_TRUE(console.ColoursAre(1, 25, 79, 15, 1));
   // The bar is the sysop's alone.
   EXPECT_EQ(door.Caller().Raw().find("F3=Help"), std::string::npos);
-  EXPECT_FALSE(door.Caller().Screen().Find("John Smith   ").has_value());
+  EXPECT_FALSE(door.Caller().Screen().Find("[DOS]").has_value());
 }
 
 TEST(KitCall, SysopFunctionKeysSwitchTheStatusPages) {
@@ -75,7 +77,9 @@ TEST(KitCall, CallerBytesThatSpellFunctionKeysAreJustBytes) {
   door.Caller().Send("\x1bOQ\x1b[12~\x1b[21~");   // F2, F2 (vt220), F10
   ASSERT_TRUE(door.Caller().WaitForRaw("Key 126 remote", since));
   EXPECT_NE(door.Caller().Raw().find("Key 27 remote\r\nKey 79 remote\r\nKey 81 remote"), std::string::npos);
-  ASSERT_TRUE(door.Console().WaitForQuiet(1.2));
+  // A sysop key acts at once; by the time the last byte is echoed the
+  // status bar would show its page.
+  ASSERT_TRUE(door.Console().WaitForTextAnywhere("Key 126 remote"));
   EXPECT_TRUE(door.Console().Screen().ShowsAt("John Smith", 1, 24));   // still page 1
 }
 

@@ -31,10 +31,8 @@ void DrawScreen(doorkit::Kit& kit) {
   }
   kit.MoveCursor(40, 8);
   kit.SendString("\x1b[5;31mblink\x1b[0m \x1b[1;32mbright\x1b[0m \xB0\xB1\xB2");
-  kit.MoveCursor(1, 10);
-  kit.SendString("tab\tstop\tline");
   kit.MoveCursor(60, 12);
-  kit.SendString("\x1b[0;35mright side");
+  kit.SendString("\x1b[0;35mright side\x1b[0m");
   kit.ClearToEol();
   kit.MoveCursor(1, 22);
   kit.SendString("\x1b[0mCommand: ");
