@@ -1,8 +1,20 @@
 #include "doorkit/sysop_actions.h"
 
+#include "doorkit/multitasker.h"
+#include "doorkit/sysop_chat.h"
+#include "doorkit/sysop_keys.h"
+
 namespace doorkit {
 
-// Until the sysop's own screens exist every function key past F3 is a no-op.
-SysopActions DefaultSysopActions() { return SysopActions{}; }
+SysopActions DefaultSysopActions() {
+  SysopActions actions;
+  actions.ForcedExit = ForcedExit;
+  actions.BeepSysop = BeepSysop;
+  actions.Disconnect = Disconnect;
+  actions.LineNoise = LineNoise;
+  actions.TaskerSetup = TaskerSetup;
+  actions.ChatHook = SysopChat;
+  return actions;
+}
 
 }  // namespace doorkit
