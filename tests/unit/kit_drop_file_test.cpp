@@ -352,3 +352,17 @@ TEST(KitPreview, TellsALocalCallBeforeTheKitStarts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KitFossil, LineBytesForTheSpeeds) {
+  struct Case {
+    uint16_t bps;
+    uint8_t want;
+  };
+  const Case cases[] = {{300, 0x43},  {600, 0x63},   {1200, 0x83},  {2400, 0xA3}, {4800, 0xC3},
+                        {9600, 0xE3}, {19200, 0x03}, {38400, 0x23}, {57600, 0x63}, {0, 0x63}};
+  for (const Case& c : cases) EXPECT_EQ(doorkit::Kit::LineByte(c.bps), c.want) << c.bps;
+}
+
+}  // namespace
