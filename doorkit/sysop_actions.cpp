@@ -1,5 +1,6 @@
 #include "doorkit/sysop_actions.h"
 
+#include "doorkit/dos_shell.h"
 #include "doorkit/multitasker.h"
 #include "doorkit/sysop_chat.h"
 #include "doorkit/sysop_keys.h"
@@ -12,6 +13,7 @@ SysopActions DefaultSysopActions() {
   actions.BeepSysop = BeepSysop;
   actions.Disconnect = Disconnect;
   actions.LineNoise = LineNoise;
+  actions.ShellHook = DosShell;
   actions.TaskerSetup = TaskerSetup;
   actions.ChatHook = SysopChat;
   return actions;
