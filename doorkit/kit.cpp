@@ -24,9 +24,21 @@ Kit::Kit(host::Clock& clock, KitDevices devices)
     : Actions(DefaultSysopActions()), clock_(clock), devices_(std::move(devices)) {}
 
 Kit::~Kit() {
-  // The chain must not call into a kit that is gone (tests make many).
-  RemoveExitHandler();
-  if (consoleExitToken_ >= 0) host::RemoveExitHandler(consoleExitToken_);
+  // A program that returns from main instead of ending through the chain
+  // still gets its line released and its terminal back; and the chain must
+  // not call into a kit that is gone.
+  if (exitToken_ >= 0) {
+    RemoveExitHandler();
+    KitExitHandler();
+  }
+  if (consoleExitToken_ >= 0) {
+    host::RemoveExitHandler(consoleExitToken_);
+    consoleExitToken_ = -1;
+    if (console_) {
+      console_->Present();
+      console_->Close();
+    }
+  }
 }
 
 void Kit::InstallExitHandler() {
