@@ -27,6 +27,7 @@ struct VTerminal::Impl {
   enum class BbsState { Text, Escape, Csi, Music } bbs = BbsState::Text;
   std::string pending;  // the escape sequence being collected
   std::vector<std::string> music;
+  VTermPos savedCursor{0, 0};
 
   static void Output(const char* s, size_t len, void* user) {
     auto* self = static_cast<Impl*>(user);
@@ -157,6 +158,21 @@ void VTerminal::FeedBbs(std::string_view bytes) {
           impl_->pending += static_cast<char>(b);
         } else if (b >= 0x40 && b <= 0x7E) {
           impl_->pending += static_cast<char>(b);
+          if (impl_->pending == "\x1b[s" || impl_->pending == "\x1b[u") {
+            // ANSI.SYS saves and restores the cursor position only (an
+            // xterm's ESC 7 / ESC 8 would bring the colours back, too).
+            FeedLocked(out);
+            out.clear();
+            if (impl_->pending == "\x1b[s") {
+              vterm_state_get_cursorpos(impl_->state, &impl_->savedCursor);
+            } else {
+              out += "\x1b[" + std::to_string(impl_->savedCursor.row + 1) + ";" +
+                     std::to_string(impl_->savedCursor.col + 1) + "H";
+            }
+            impl_->pending.clear();
+            impl_->bbs = S::Text;
+            break;
+          }
           out += impl_->pending;
           if (impl_->pending == "\x1b[2J") out += "\x1b[H";  // ANSI.SYS homes after a clear
           impl_->pending.clear();
