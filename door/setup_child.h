@@ -1,0 +1,15 @@
+#pragma once
+// Running the setup program PLSETUP from the door's configuration dialog.
+
+namespace host {
+class Console;
+}
+
+namespace door {
+
+// Starts the plsetup beside the door's own binary, with an empty command
+// line, as a child on the sysop's console terminal, and waits for it. False
+// when it could not be started.
+bool RunSetupChild(host::Console& console);
+
+}  // namespace door

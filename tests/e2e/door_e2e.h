@@ -1,0 +1,174 @@
+#pragma once
+// Shared by the door's end-to-end tests: a node directory made from records
+// (configuration, booths with answers and votes, callers), the door started
+// on it with a caller on a pty and the sysop's console on another, and the
+// data files decoded afterwards.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/dates.h"
+#include "door/config_record.h"
+#include "door/data_records.h"
+#include "host/clock.h"
+#include "tests/harness/harness.h"
+
+namespace harness {
+
+inline std::string Utf(std::string_view cp437) { return Cp437ToUtf8(cp437); }
+
+// A packed date and time of today, as the door will see it (TZ=UTC).
+inline uint32_t PackedToday() {
+  static std::unique_ptr<host::Clock> clock = host::MakeRealClock();
+  return common::PackedNow(*clock);
+}
+
+struct Node {
+  TempDir dir;
+  door::ConfigRecord config;
+  DorinfoFields dorinfo;
+  std::vector<door::BoothRecord> booths;
+  std::string answers;   // PLARK.ASW
+  std::vector<door::UserRecord> users;
+  bool writeConfig = true;
+
+  // A booth with its answers; `votedBy` are user record numbers.
+  door::BoothRecord& AddBooth(std::string_view topic, std::string_view question,
+                              const std::vector<std::string>& texts,
+                              const std::vector<uint16_t>& votes = {}, bool allowNew = false,
+                              const std::vector<int>& votedBy = {}) {
+    door::BoothRecord booth;
+    booth.Topic.Set(topic);
+    booth.Question.Set(question);
+    booth.Creator.Set("Anna Smith");
+    booth.AllowNew = allowNew ? 1 : 0;
+    for (size_t j = 0; j < texts.size() && j < door::kAnswerSlots; ++j) {
+      booth.AnswerPos[j] = static_cast<int32_t>(answers.size());
+      answers += door::EncodeAnswer(texts[j]);
+      if (j < votes.size()) booth.VoteCount[j] = votes[j];
+    }
+    if (texts.size() < door::kAnswerSlots) booth.AnswerPos[texts.size()] = -1;
+    for (int u : votedBy) booth.Voted[static_cast<size_t>(u)] = 1;
+    booths.push_back(booth);
+    return booths.back();
+  }
+
+  int AddUser(std::string_view name, uint32_t lastUsed = PackedToday()) {
+    door::UserRecord user;
+    user.Name.Set(name);
+    user.LastUsed = lastUsed;
+    users.push_back(user);
+    return static_cast<int>(users.size()) - 1;
+  }
+
+  void Write() const {
+    if (writeConfig) {
+      std::array<uint8_t, door::ConfigRecord::kSize> raw{};
+      config.Encode(raw);
+      door::ScrambleRecord(raw.data(), raw.size());
+      dir.WriteFile("PLARK.CFG", std::string(raw.begin(), raw.end()));
+    }
+    std::string dat;
+    for (const door::BoothRecord& b : booths) {
+      std::array<uint8_t, door::BoothRecord::kSize> raw{};
+      b.Encode(raw);
+      dat.append(raw.begin(), raw.end());
+    }
+    if (!booths.empty()) dir.WriteFile("PLARK.DAT", dat);
+    if (!answers.empty()) dir.WriteFile("PLARK.ASW", answers);
+    std::string usr;
+    for (const door::UserRecord& u : users) {
+      std::array<uint8_t, door::UserRecord::kSize> raw{};
+      u.Encode(raw);
+      usr.append(raw.begin(), raw.end());
+    }
+    if (!users.empty()) dir.WriteFile("PLARK.USR", usr);
+    dir.WriteDorinfo(dorinfo);
+  }
+
+  // The door with the caller on a pty and the sysop's console on another.
+  Program Door() const {
+    Write();
+    Program p = Program::Plark({"-P" + dir.Work() + "/"});
+    p.cwd = dir.Work();
+    p.line = LineKind::Stdio;
+    p.console = ConsoleKind::Device;
+    return p;
+  }
+
+  // ---- The files as the door left them ----------------------------------
+  std::vector<door::BoothRecord> ReadBooths() const {
+    std::string dat = dir.ReadFile("PLARK.DAT");
+    std::vector<door::BoothRecord> out;
+    for (size_t at = 0; at + door::BoothRecord::kSize <= dat.size(); at += door::BoothRecord::kSize) {
+      std::span<const uint8_t, door::BoothRecord::kSize> bytes(
+          reinterpret_cast<const uint8_t*>(dat.data() + at), door::BoothRecord::kSize);
+      out.push_back(door::BoothRecord::Decode(bytes));
+    }
+    return out;
+  }
+  std::vector<door::UserRecord> ReadUsers() const {
+    std::string usr = dir.ReadFile("PLARK.USR");
+    std::vector<door::UserRecord> out;
+    for (size_t at = 0; at + door::UserRecord::kSize <= usr.size(); at += door::UserRecord::kSize) {
+      std::span<const uint8_t, door::UserRecord::kSize> bytes(
+          reinterpret_cast<const uint8_t*>(usr.data() + at), door::UserRecord::kSize);
+      out.push_back(door::UserRecord::Decode(bytes));
+    }
+    return out;
+  }
+  // A booth's answer texts, read from PLARK.ASW at its AnswerPos entries.
+  std::vector<std::string> AnswersOf(const door::BoothRecord& booth) const {
+    std::string asw = dir.ReadFile("PLARK.ASW");
+    std::vector<std::string> out;
+    for (int j = 0; j < door::AnswerCount(booth); ++j) {
+      size_t at = static_cast<size_t>(booth.AnswerPos[static_cast<size_t>(j)]);
+      std::string_view rest = at < asw.size() ? std::string_view(asw).substr(at) : std::string_view();
+      out.push_back(door::DecodeAnswer(std::span<const uint8_t>(
+          reinterpret_cast<const uint8_t*>(rest.data()), std::min<size_t>(rest.size(), 256))));
+    }
+    return out;
+  }
+};
+
+// ---- Driving the door ------------------------------------------------------
+
+// The bar of the main menu: where each item's text starts.
+struct ItemSpot {
+  int column, row;
+};
+inline constexpr ItemSpot kItems[4] = {{30, 11}, {33, 12}, {34, 13}, {35, 14}};
+
+// Item `item` is the one drawn on the bar's background (blue by default).
+inline ::testing::AssertionResult WaitForItem(Side& caller, int item, int barBack = 1) {
+  return caller.WaitUntil(
+      [&](const VTerminal& t) {
+        for (int i = 1; i <= 4; ++i) {
+          bool lit = t.Bg(kItems[i - 1].column + 1, kItems[i - 1].row) == barBack;
+          if (lit != (i == item)) return false;
+        }
+        return t.Cursor() == Position{44, 20};
+      },
+      "the bar on item " + std::to_string(item));
+}
+
+// Past the title to the main menu, the bar on item 1.
+inline ::testing::AssertionResult ToMainMenu(DoorProcess& door) {
+  auto shown = door.Caller().WaitForText("press [enter] to continue", 29, 18);
+  if (!shown) return shown;
+  door.Caller().Send("\r");
+  auto menu = door.Caller().WaitForText("Main Menu", 38, 8);
+  if (!menu) return menu;
+  return WaitForItem(door.Caller(), 1);
+}
+
+// The caller's screen once the door waits for input again.
+inline ::testing::AssertionResult Settled(DoorProcess& door) {
+  return door.Caller().WaitForQuiet(0.15);
+}
+
+}  // namespace harness
