@@ -12,4 +12,4 @@ else
   mkdir -p build/demo
 fi
 cd build/demo
-exec ../bin/plark -Pbuild/demo/ -N1
+exec ../bin/plark -P./ -N1
