@@ -152,6 +152,9 @@ bool TerminalConsole::Start(std::string* error) {
     if (error) *error = std::string("console: ") + std::strerror(errno);
     return false;
   }
+  // A stream on a terminal is line-buffered, and curses moves down a row
+  // with LF: fully buffered, a screen leaves in one write at the refresh.
+  setvbuf(out_, nullptr, _IOFBF, 1 << 16);
 
   // The terminal's own size, not LINES/COLUMNS meant for someone else.
   use_env(FALSE);
@@ -185,8 +188,14 @@ bool TerminalConsole::Start(std::string* error) {
   keypad(stdscr, TRUE);
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
+  // No peeking for typeahead between rows: curses reads no keys here.
+  typeahead(-1);
   curs_set(1);
   WriteRaw(leaveAlternate);
+  // Until curses has once come back from endwin it takes itself for not
+  // yet running and flushes its output at every cursor move (each row).
+  endwin();
+  refresh();
   SetUpColours();
 
   std::string style = TerminfoString("Ss");
