@@ -90,6 +90,10 @@ TEST(VTerminal, BbsConventionsOnTheCallerSide) {
   EXPECT_TRUE(t.ShowsAt("!", 4, 3));
   t.Feed("\x07\x07");
   EXPECT_EQ(t.Bells(), 2);
+  // ESC[s / ESC[u keep the position only; the colour in force stays.
+  t.Feed("\x1b[10;20H\x1b[s\x1b[1;1H\x1b[1;31mR\x1b[uS");
+  EXPECT_TRUE(t.ShowsAt("S", 20, 10));
+  EXPECT_EQ(t.Fg(20, 10), 12);
 }
 
 TEST(VTerminal, ConsoleSideIsAnXterm) {
