@@ -38,6 +38,57 @@ inline std::string EncodeConfig(const door::ConfigRecord& config) {
   return std::string(raw.begin(), raw.end());
 }
 
+// Booth files and answer files, made and read.
+inline door::BoothRecord MakeBooth(const std::string& topic, const std::string& question,
+                                   const std::string& creator, const std::vector<int32_t>& positions = {},
+                                   const std::vector<uint16_t>& votes = {}) {
+  door::BoothRecord b;
+  b.Topic.Set(topic);
+  b.Question.Set(question);
+  b.Creator.Set(creator);
+  b.AnswerPos.fill(-1);
+  for (size_t j = 0; j < positions.size(); ++j) b.AnswerPos[j] = positions[j];
+  for (size_t j = 0; j < votes.size(); ++j) b.VoteCount[j] = votes[j];
+  return b;
+}
+
+inline std::string BoothBytes(const std::vector<door::BoothRecord>& booths) {
+  std::string out;
+  for (const door::BoothRecord& b : booths) {
+    std::array<uint8_t, door::BoothRecord::kSize> raw{};
+    b.Encode(raw);
+    out.append(raw.begin(), raw.end());
+  }
+  return out;
+}
+
+inline std::vector<door::BoothRecord> ReadBooths(const TempDir& dir) {
+  std::string bytes = dir.ReadFile("PLARK.DAT");
+  std::vector<door::BoothRecord> out;
+  for (size_t at = 0; at + door::BoothRecord::kSize <= bytes.size(); at += door::BoothRecord::kSize) {
+    std::array<uint8_t, door::BoothRecord::kSize> raw{};
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(bytes[at + i]);
+    out.push_back(door::BoothRecord::Decode(raw));
+  }
+  return out;
+}
+
+struct Answers {
+  std::string bytes;
+  int32_t Add(const std::string& text) {
+    auto at = static_cast<int32_t>(bytes.size());
+    bytes.push_back(static_cast<char>(text.size()));
+    bytes += text;
+    return at;
+  }
+};
+
+inline std::string AnswerAt(const std::string& file, int32_t position) {
+  auto at = static_cast<size_t>(position);
+  if (position < 0 || at >= file.size()) return "<none>";
+  return file.substr(at + 1, static_cast<uint8_t>(file[at]));
+}
+
 // The menu items' bars: where they start and how long they are.
 struct MenuBar {
   int column, row, length;
