@@ -178,7 +178,9 @@ TEST_P(KitLines, AVisitThenAHangUpAtThePrompt) {
   caller.Send("l");
   ASSERT_TRUE(caller.WaitForRaw("\x1b[30D", since));
   door.HangUpCaller();
-  EXPECT_EQ(door.WaitForExit(3.5), 0);
+  ASSERT_TRUE(door.Console().WaitForTextAnywhere("Carrier lost, exiting!", 3.5));
+  door.AdvanceClock(2);   // the sysop's two seconds, on the test clock
+  EXPECT_EQ(door.WaitForExit(1.5), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, KitLines,
