@@ -452,3 +452,8 @@ std::unique_ptr<Console> OpenTerminalConsole(int inFd, int outFd, bool ownFds, c
 }
 
 }  // namespace host
+
+// ncurses keeps a node of its colour-pair search tree past delscreen (24
+// bytes, once); the leak checker of sanitizer builds is told so, or every
+// program that drew a console would end with a leak report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libncursesw.so\nleak:libtinfo.so\n"; }
