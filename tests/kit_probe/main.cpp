@@ -5,11 +5,13 @@
 //   d  draw the test screen again     l  InputLine (30 characters)
 //   n  InputNumber (up to 12)         f  fill rows 1-23 edge to edge
 //   q  leave                          anything else: "Key <code> <side>"
+//   s  send KIT_PROBE_SEND as it stands (e.g. a music sequence), then "Sent"
 
 #include <string>
 
 #include "doorkit/kit.h"
 #include "host/clock.h"
+#include "host/environment.h"
 #include "host/exit.h"
 
 namespace {
@@ -82,6 +84,10 @@ int main(int argc, char** argv) {
         kit.SendLine("Number [" + number + "]");
         break;
       }
+      case 's':
+        kit.SendString(host::EnvironmentVariable("KIT_PROBE_SEND"));
+        kit.SendLine("Sent");
+        break;
       case 'q':
         kit.SendLine("");
         kit.SendLine("Bye");
