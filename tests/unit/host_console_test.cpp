@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -55,13 +56,30 @@ class PtyTerminal {
   int Master() const { return master_; }
   int Slave() const { return slave_; }
 
-  // Lets what was written arrive, then hands it to the emulator.
+  // Lets what was written arrive (until the line has been quiet a while),
+  // then hands it to the emulator.
   void Settle() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    size_t last = SIZE_MAX;
+    int quiet = 0;
+    for (int i = 0; i < 150 && quiet < 3; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::lock_guard<std::mutex> lock(mutex_);
+      quiet = (received_ == last) ? quiet + 1 : 0;
+      last = received_;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     if (!unread_.empty()) vterm_input_write(vt_, unread_.data(), unread_.size());
     bytesSeen_ += unread_.size();
     unread_.clear();
+  }
+  // Waits until what was typed has reached the console's side.
+  void Typed(size_t count) {
+    for (int i = 0; i < 150; ++i) {
+      int queued = 0;
+      ioctl(slave_, FIONREAD, &queued);
+      if (static_cast<size_t>(queued) >= count) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
   size_t BytesSeen() const { return bytesSeen_; }
 
@@ -110,6 +128,7 @@ class PtyTerminal {
       }
       std::lock_guard<std::mutex> lock(mutex_);
       unread_.append(buffer, static_cast<size_t>(n));
+      received_ += static_cast<size_t>(n);
     }
   }
 
@@ -123,6 +142,7 @@ class PtyTerminal {
   std::mutex mutex_;
   std::string unread_;
   size_t bytesSeen_ = 0;
+  size_t received_ = 0;
   bool stop_ = false;
 };
 
@@ -316,7 +336,7 @@ TEST_F(ConsoleTest, KeysBecomePcKeyWordsAndInsertFlipsTheInsertState) {
   EXPECT_FALSE(console->KeyReady());
   EXPECT_FALSE(console->InsertState());
   terminal.Type("\x1BOPa\x1B[2~\r\x1B[6~\xC3\xA9");
-  terminal.Settle();
+  terminal.Typed(15);
   EXPECT_TRUE(console->KeyReady());
   EXPECT_EQ(console->ReadKey(), MakeKey(0, scan::F1));
   EXPECT_EQ(console->ReadKey(), 0x1E61);
@@ -328,7 +348,7 @@ TEST_F(ConsoleTest, KeysBecomePcKeyWordsAndInsertFlipsTheInsertState) {
   EXPECT_FALSE(console->KeyReady());
 
   terminal.Type("\x1B");  // Esc alone: known once the terminal stays quiet
-  terminal.Settle();
+  terminal.Typed(1);
   console->KeyReady();
   EXPECT_GE(console->KeyTimeout(), 0.0);
   EXPECT_EQ(console->ReadKey(), 0x011B);
@@ -340,11 +360,12 @@ TEST_F(ConsoleTest, TypingAheadPastTheRingWaitsInTheTerminalNotLost) {
   PtyTerminal terminal(25, 80);
   auto console = Open(terminal);
   terminal.Type("abcdefghijklmnopqrstuvwxyz");
-  terminal.Settle();
+  terminal.Typed(26);
   EXPECT_TRUE(console->KeyReady());
-  EXPECT_EQ(console->Keys().Count(), 15);
+  EXPECT_EQ(console->Keys().Count(), 15) << "the BIOS ring holds 15";
   std::string got;
-  while (console->KeyReady()) got.push_back(static_cast<char>(console->ReadKey() & 0xFF));
+  for (int i = 0; i < 26; ++i) got.push_back(static_cast<char>(console->ReadKey() & 0xFF));
+  EXPECT_FALSE(console->KeyReady());
   EXPECT_EQ(got, "abcdefghijklmnopqrstuvwxyz");
   console->Close();
 }
