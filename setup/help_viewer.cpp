@@ -33,7 +33,9 @@ void WriteLineOnRow(SetupState& state, const HelpPage& page, size_t index, int r
 
 std::string HelpFilePath(const SetupState& state) {
   if (host::FileExists(kHelpName) || state.helpDirectory.empty()) return kHelpName;
-  std::string beside = state.helpDirectory + "/" + kHelpName;
+  std::string beside = state.helpDirectory;
+  if (beside.back() != '/') beside += '/';
+  beside += kHelpName;
   return host::FileExists(beside) ? beside : kHelpName;
 }
 

@@ -1,0 +1,39 @@
+// The setup and the door together: the door obeys what the setup saved.
+
+#include <string>
+
+#include "door_e2e.h"
+#include "setup_e2e.h"
+
+namespace harness {
+namespace {
+
+TEST(SetupFromDoor, TheDoorObeysTheLimitsTheSetupSaved) {
+  Node node;
+  node.AddBooth("Colours", "Best colour?", {"Red", "Green"});
+  node.Write();
+  {
+    DoorProcess setup(Program::Plsetup(node.dir));
+    Side& con = setup.Console();
+    ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
+    con.SendKey(Key::Enter);
+    ASSERT_TRUE(con.WaitForText("[F1=Help]", 50, 24));
+    con.Send("b");
+    ASSERT_TRUE(con.WaitForQuiet());
+    con.Send("\x19" "1\r");
+    ASSERT_TRUE(con.WaitForText("1    ", 43, 20));
+    con.SendKey(Key::Esc);
+    ASSERT_TRUE(WaitForBar(con, 1));
+    con.SendKey(Key::Esc);
+    ASSERT_EQ(setup.WaitForExit(), 0);
+  }
+  ASSERT_EQ(DecodeConfig(node.dir.ReadFile("PLARK.CFG")).MaxBooths, 1);
+  node.writeConfig = false;   // the door reads what the setup wrote
+  DoorProcess door(node.Door());
+  ASSERT_TRUE(ToMainMenu(door));
+  door.Caller().Send("22\r");   // down twice: Enter New Topic
+  ASSERT_TRUE(door.Caller().WaitForTextAnywhere("Sorry, the SysOp has set a maximum of 1 booths"));
+}
+
+}  // namespace
+}  // namespace harness
