@@ -166,6 +166,17 @@ inline ::testing::AssertionResult ToMainMenu(DoorProcess& door) {
   return WaitForItem(door.Caller(), 1);
 }
 
+// Moves the door's clock past a message pause until `text` shows: a move
+// that lands before the pause has started its clock is simply made again.
+inline ::testing::AssertionResult PassPause(DoorProcess& door, double seconds, std::string_view text,
+                                            int column, int row) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    door.AdvanceClock(seconds);
+    if (door.Caller().WaitForText(text, column, row, 0.25)) return ::testing::AssertionSuccess();
+  }
+  return door.Caller().WaitForText(text, column, row);
+}
+
 // The caller's screen once the door waits for input again.
 inline ::testing::AssertionResult Settled(DoorProcess& door) {
   return door.Caller().WaitForQuiet(0.15);

@@ -60,7 +60,7 @@ TEST(DoorVisit, CreateVoteViewAndLeave) {
   ASSERT_TRUE(caller.WaitForText("Save? (Y/n)", 4, 21));
   caller.Send("\r");
   ASSERT_TRUE(caller.WaitForText("Topic Added", 4, 21));
-  door.AdvanceClock(1.3);
+  ASSERT_TRUE(PassPause(door, 1.3, "Main Menu", 38, 8));
   ASSERT_TRUE(WaitForItem(caller, 3));
 
   // Vote on all new topics: Colours first, then Pets.
