@@ -151,7 +151,6 @@ void SaveAndEnd(SetupState& state) {
   host::TextScreen& s = state.screen;
   door::ConfigSaveResult saved = door::SaveSetupConfig(
       state.config, [&state](door::ConfigRecord&) { PackDatafile(state); });
-  FullScreen(s);
   if (saved == door::ConfigSaveResult::CreateFailed) {
     s.Write(door::kConfigWriteError);
     s.Write("\r\n");
