@@ -1,4 +1,5 @@
-// The setup and the door together: the door obeys what the setup saved.
+// The setup and the door together: the door starts the setup when it finds
+// no configuration, and obeys what the setup saved.
 
 #include <string>
 
@@ -7,6 +8,31 @@
 
 namespace harness {
 namespace {
+
+TEST(SetupFromDoor, NoConfigurationAndEnterRunsTheSetupOnTheConsole) {
+  TempDir dir;
+  DorinfoFields local;
+  local.port = "COM0";   // a local call: the sysop's keyboard may answer
+  dir.WriteDorinfo(local);
+  Program prog = Program::Plark(dir, {"-P" + dir.Work() + "/"});
+  prog.line = LineKind::None;
+  prog.console = ConsoleKind::Stdio;
+  DoorProcess door(prog);
+  Side& con = door.Console();
+  ASSERT_TRUE(con.WaitForTextAnywhere("Run PLSETUP.EXE now? (Y/n)"));
+  con.Send("\r");
+  ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
+  EXPECT_FALSE(door.Exited());
+  con.SendKey(Key::Esc);
+  ASSERT_EQ(door.WaitForExit(), 0);
+  // The setup's closing screen was shown (the door may redraw its own after).
+  EXPECT_NE(con.Raw().find("Configuration Saved."), std::string::npos);
+  std::string cfg = dir.ReadFile("PLARK.CFG");
+  ASSERT_EQ(cfg.size(), 256u);
+  EXPECT_EQ(DecodeConfig(cfg), door::ConfigRecord{});
+  // The door ended when the setup returned: it made no data files.
+  EXPECT_FALSE(dir.Exists("PLARK.USR"));
+}
 
 TEST(SetupFromDoor, TheDoorObeysTheLimitsTheSetupSaved) {
   Node node;
