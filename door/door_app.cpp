@@ -206,22 +206,13 @@ bool MayAddTopics(const Door& door) {
   return door.kit.Info.SecurityLevel >= door.config.MinSecToAdd;
 }
 
-void RunDoor(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  host::Clock& clock = host::ProcessClock();
-
-  // 1-2. The configuration, or the offer to run the setup.
-  ConfigRecord config;
-  if (LoadDoorConfig(config) == DoorConfigLoad::NotFound) ConfigurationDialog(args, clock);
-
-  // 3-4. The kit.
-  doorkit::Kit kit(clock, doorkit::SystemDevices());
+void StartVisit(Door& door, const std::vector<std::string>& args) {
+  doorkit::Kit& kit = door.kit;
+  // 3-4.
   kit.InitDorvik(args);
   kit.Info.ProgramTitle = ProgramTitle();
 
-  // 5-7. ANSI, cursor keys, colours.
-  Door door(kit, config);
+  // 5-7. ANSI, cursor keys, colours (built with the Door).
   SettleAnsi(kit, door.out);
   kit.Info.ArrowKeysAsAnsi = true;
   kit.FieldForeground = door.colors.InputColorValue;
@@ -235,10 +226,25 @@ void RunDoor(int argc, char** argv) {
   // 10. The data files and the caller.
   OpenDataFiles(door.files);
   DoorLineOutput lineOutput(door);
-  FindOrAddUser(door.files.Users, door.caller, kit.Info.UserName, clock, lineOutput);
+  FindOrAddUser(door.files.Users, door.caller, kit.Info.UserName, kit.Clock(), lineOutput);
 
-  // 11-13.
+  // 11.
   ShowTitleScreen(door.out);
+}
+
+void RunDoor(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  host::Clock& clock = host::ProcessClock();
+
+  // 1-2. The configuration, or the offer to run the setup.
+  ConfigRecord config;
+  if (LoadDoorConfig(config) == DoorConfigLoad::NotFound) ConfigurationDialog(args, clock);
+
+  // 3-11. The kit, the caller, the title.
+  doorkit::Kit kit(clock, doorkit::SystemDevices());
+  Door door(kit, config);
+  StartVisit(door, args);
   ShowContinuePrompt(door);
   MainMenu(door);
   NormalEnd(door);

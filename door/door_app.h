@@ -55,6 +55,10 @@ void ReadBoothIntoBuffer(Door& door, uint32_t record);
 // Item 3 (Enter New Topic) is open to the caller.
 bool MayAddTopics(const Door& door);
 
+// Start-up from the kit to the title screen: InitDorvik, the ANSI question,
+// the colours, the data files and the caller, the title. `door.kit` is fresh.
+void StartVisit(Door& door, const std::vector<std::string>& args);
+
 // The main menu loop; returns when the caller leaves (Return to BBS, Esc).
 void MainMenu(Door& door);
 
