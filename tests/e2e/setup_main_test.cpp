@@ -58,5 +58,19 @@ TEST(SetupMenu, ArrowsWrapLettersDoNothingAndF1ShowsMainHelp) {
   EXPECT_TRUE(con.Screen().ShowsAt(" Configuration Saved.", 1, 3));
 }
 
+TEST(SetupMenu, AnIdleSetupUsesNoProcessorTime) {
+  TempDir dir;
+  DoorProcess setup(SetupIn(dir));
+  Side& con = setup.Console();
+  ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
+  ASSERT_TRUE(con.WaitForQuiet());
+  const double before = setup.CpuSeconds();
+  // A second of real time with nothing to do: the setup blocks on its keyboard.
+  ASSERT_TRUE(con.WaitForQuiet(1.0));
+  EXPECT_LT(setup.CpuSeconds() - before, 0.05);
+  con.SendKey(Key::Esc);
+  ASSERT_EQ(setup.WaitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace harness
