@@ -4,8 +4,13 @@
 #include "setup/pack_datafile.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door/data_files.h"
@@ -127,6 +132,46 @@ TEST_F(PackTest, YesWithNoBoothFileStillClearsThePendingFlag) {
   EXPECT_THROW(setup::PackDatafile(State()), setuptest::OutOfKeys);
   EXPECT_EQ(State().config.PackPending, 0);
   EXPECT_EQ(console_.Text(30, 11, 21), "No datafile available");
+}
+
+TEST_F(PackTest, WaitsForADoorThatHoldsABooth) {
+  AnswerFile asw;
+  asw.Add("stale");
+  int32_t a = asw.Add("kept");
+  datatest::WriteFileBytes("PLARK.DAT", setuptest::BoothFile({Booth("a", {a})}));
+  datatest::WriteFileBytes("PLARK.ASW", asw.bytes);
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  pid_t door = ::fork();
+  ASSERT_GE(door, 0);
+  if (door == 0) {
+    // Another node, voting: it holds the booth's record while it works.
+    host::DosFile booths;
+    if (booths.TryOpen("PLARK.DAT", host::DosFile::Mode::Reset, door::BoothRecord::kSize) != 0) ::_exit(1);
+    auto lock = door::LockBoothRecord(booths, 0);
+    char c = 1;
+    if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+    if (::read(release[0], &c, 1) < 0) ::_exit(1);
+    ::_exit(0);
+  }
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  std::atomic<bool> done{false};
+  std::thread packing([&] {
+    setup::PackAnswerFile();
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_FALSE(done);
+  EXPECT_EQ(datatest::ReadFileBytes("PLARK.ASW"), asw.bytes);   // untouched while the door works
+  EXPECT_EQ(::write(release[1], &c, 1), 1);
+  packing.join();
+  int status = 0;
+  ::waitpid(door, &status, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(datatest::ReadFileBytes("PLARK.ASW"), (datatest::Bytes{4, 'k', 'e', 'p', 't'}));
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
 }  // namespace
