@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/help_file.h"
 #include "setup_e2e.h"
 
 namespace harness {
@@ -29,6 +30,19 @@ void CheckHelp(Side& con, const std::string& heading) {
   con.SendKey(Key::Esc);
   ASSERT_TRUE(con.WaitUntil([&](const VTerminal& t) { return ScreenDump(t) == before.cells; }, "the screen back"));
   EXPECT_EQ(con.Screen().Cursor(), before.cursor);
+}
+
+TEST(SetupHelp, TheInstalledHelpFileHoldsEveryTopicTheSetupAsksFor) {
+  const std::string file = std::string(POLLARK_BIN_DIR) + "/PLSETUP.HLP";
+  for (const char* topic :
+       {"MAIN", "GENOPT", "COLORS", "BOOTHS", "EDITTOPIC", "ANSWERS", "RESULTS", "PACK", "MISSING"}) {
+    SCOPED_TRACE(topic);
+    std::vector<std::string> lines = setup::LoadHelpTopic(file, topic, file).lines;
+    ASSERT_GT(lines.size(), 5u);
+    EXPECT_EQ(lines[0][0], '~');   // each starts with its heading
+    EXPECT_NE(lines[0], "Cannot locate help topic,");
+    for (const std::string& line : lines) EXPECT_LE(line.size() - (line.starts_with("~") ? 1 : 0), 58u) << line;
+  }
 }
 
 TEST(SetupHelp, F1OnEveryScreenShowsItsTopic) {
