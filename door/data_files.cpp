@@ -127,7 +127,8 @@ int32_t AppendAnswer(host::DosFile& answers, std::string_view text) {
 }
 
 bool ReopenIfReplaced(host::DosFile& answers) {
-  if (host::StillNamed(answers)) return false;
+  // A handle never opened has no name to reopen by.
+  if (!answers.IsOpen() || host::StillNamed(answers)) return false;
   const std::string name = answers.Name();
   const size_t recordSize = answers.RecordSize();
   answers.Close();
