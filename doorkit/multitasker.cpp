@@ -92,8 +92,20 @@ uint8_t TaskerSetup(Kit& kit) {
 
     // The caller is on hold: no slices, no refresh, no caller input, no
     // time or carrier check until the sysop's key.
-    while (!console.KeyReady()) kit.WaitForInput(nullptr, &console, 3600);
-    host::KeyWord key = console.Keys().Pop();
+    host::KeyWord key = 0;
+    for (;;) {
+      if (console.KeyReady()) {
+        key = console.Keys().Pop();
+        break;
+      }
+      // The sysop's terminal has hung up: no key can come any more, and a
+      // caller held for ever would keep the node. Left as with Esc.
+      if (console.InputFd() < 0) {
+        key = host::MakeKey(27, 1);
+        break;
+      }
+      kit.WaitForInput(nullptr, &console, 3600);
+    }
     auto ch = static_cast<uint8_t>(key & 0xFF);
     if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
 

@@ -261,6 +261,18 @@ TEST(SysopTasker, TheIntervalStopsAtItsLimits) {
   }
 }
 
+TEST(SysopTasker, ASysopTerminalThatHangsUpLetsTheCallerGoOn) {
+  TempDir dir;
+  dir.WriteDorinfo({});
+  Call call(Probe(dir));
+  call.Console().SendKey(Key::F9);
+  ASSERT_TRUE(call.Console().WaitForText("[USER ON HOLD]", 46, 25));
+  call.door.CloseConsole();
+  ASSERT_TRUE(call.GoesOn());
+  call.Caller().Send("q");
+  EXPECT_EQ(call.door.WaitForExit(), 0);
+}
+
 // ---------------------------------------------------------------- F10
 
 // The row the text starts on, searched from the bottom.

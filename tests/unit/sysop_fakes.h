@@ -25,6 +25,18 @@ class RecordingSpeaker : public host::Speaker {
   std::vector<host::SpeakerEvent>& events_;
 };
 
+// A console whose keyboard is there until a test takes it away (the
+// sysop's terminal hanging up). Its descriptor is never polled: the fake
+// wait stands in for that.
+class SysopConsole : public kittest::FakeConsole {
+ public:
+  int InputFd() const override { return keyboardGone ? -1 : kNeverPolled; }
+  bool keyboardGone = false;
+
+ private:
+  static constexpr int kNeverPolled = 1 << 20;
+};
+
 struct SysopKit {
   explicit SysopKit(bool remote, host::LocalDateTime start = {1995, 5, 14, 10, 0, 0, 0, 0})
       : clock(start), started(clock.Monotonic()) {
@@ -42,7 +54,7 @@ struct SysopKit {
     devices.OpenSpeaker = [this] { return std::make_unique<RecordingSpeaker>(tones); };
     kit = std::make_unique<doorkit::Kit>(clock, devices);
     auto lineOwned = std::make_unique<kittest::FakeLine>();
-    auto consoleOwned = std::make_unique<kittest::FakeConsole>();
+    auto consoleOwned = std::make_unique<SysopConsole>();
     line = lineOwned.get();
     console = consoleOwned.get();
     doorkit::CallInfo& info = kit->Info;
@@ -69,7 +81,7 @@ struct SysopKit {
   double started;
   std::unique_ptr<doorkit::Kit> kit;
   kittest::FakeLine* line = nullptr;
-  kittest::FakeConsole* console = nullptr;
+  SysopConsole* console = nullptr;
   std::vector<double> waits;
   std::vector<host::SpeakerEvent> tones;
   std::function<void(double)> onWait;   // replaces "advance the clock by the timeout"

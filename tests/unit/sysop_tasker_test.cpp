@@ -159,6 +159,21 @@ TEST(SysopTasker, TheCallerIsOnHold) {
   EXPECT_EQ(f.StatusRow(1).rfind("Tasker:", 0), 0u);
 }
 
+TEST(SysopTasker, ASysopTerminalThatHangsUpLetsTheCallerGoOn) {
+  SysopKit f(true);
+  int waits = 0;
+  f.onWait = [&](double) {
+    if (++waits == 1)
+      f.console->Press('X');
+    else
+      f.console->keyboardGone = true;   // after one key the terminal goes
+  };
+  EXPECT_EQ(doorkit::TaskerSetup(*f.kit), 0);
+  EXPECT_EQ(waits, 2);
+  EXPECT_EQ(f.kit->Info.TaskerType, 1);
+  EXPECT_TRUE(f.kit->Info.SliceReleaseOn);
+}
+
 TEST(SysopTasker, F9InTheKeyWaitLeftWithF2ShowsPageTwoAtOnce) {
   SysopKit f(false);
   f.kit->Info.UserLocation = "Springfield";
