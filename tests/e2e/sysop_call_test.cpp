@@ -261,6 +261,17 @@ TEST(SysopTasker, TheIntervalStopsAtItsLimits) {
   }
 }
 
+TEST(SysopTasker, AForcedHostIsNamedOnTheStatusBar) {
+  TempDir dir;
+  dir.WriteDorinfo({});
+  Program p = Probe(dir);
+  p.args.push_back("-@w");
+  Call call(p);
+  EXPECT_TRUE(call.Console().WaitForText("[Windows] BPS :", 55, 25));
+  call.Console().SendKey(Key::F9);
+  ASSERT_TRUE(call.Console().WaitForText("[Windows]", 36, 24));
+}
+
 TEST(SysopTasker, ASysopTerminalThatHangsUpLetsTheCallerGoOn) {
   TempDir dir;
   dir.WriteDorinfo({});
