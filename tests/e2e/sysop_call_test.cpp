@@ -62,10 +62,13 @@ TEST(SysopForcedExit, YesShowsTheClosingRowsAndEndsWithTheLineUp) {
   call.Console().Send("y");
   ASSERT_TRUE(call.Console().WaitForRow(24, "Program terminated by SysOp!"));
   ASSERT_TRUE(call.Console().WaitForRow(25, "Returning to BBS..."));
-  auto shown = std::chrono::steady_clock::now();
-  EXPECT_FALSE(call.Caller().Closed()) << "the caller's line stays up while the rows show";
-  EXPECT_EQ(call.door.WaitForExit(), 0);
-  EXPECT_GE(SecondsSince(shown), 1.2);
+  // They show for 1.5 s (on the door's clock), the caller's line still up.
+  call.door.AdvanceClock(1.0);
+  ASSERT_TRUE(call.Console().WaitForQuiet(0.2));
+  EXPECT_FALSE(call.door.Exited());
+  EXPECT_FALSE(call.Caller().Closed());
+  call.door.AdvanceClock(0.6);
+  EXPECT_EQ(call.door.WaitForExit(1.0), 0);
   EXPECT_EQ(call.Caller().Raw().find("SysOp"), std::string::npos);
 }
 
@@ -98,6 +101,7 @@ TEST(SysopForcedExit, NoCancelsAtOnce) {
   auto answered = std::chrono::steady_clock::now();
   ASSERT_TRUE(call.GoesOn());
   EXPECT_LT(SecondsSince(answered), 0.5);
+  call.door.AdvanceClock(1.1);   // the next refresh puts the page back
   ASSERT_TRUE(call.Console().WaitForText("John Smith", 1, 24));
   EXPECT_FALSE(call.door.Exited());
 }
@@ -256,6 +260,7 @@ TEST(SysopTasker, TheIntervalStopsAtItsLimits) {
     ASSERT_TRUE(call.Console().WaitForQuiet(0.2));
     EXPECT_TRUE(call.ConsoleScreen().ShowsAt(std::string(c.shown) + "/100 seconds", 24, 25));
     call.Console().Send("\r");
+    call.door.AdvanceClock(1.1);
     ASSERT_TRUE(call.Console().WaitForText("John Smith", 1, 24));
     ASSERT_TRUE(call.GoesOn());
   }
