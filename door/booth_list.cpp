@@ -155,7 +155,7 @@ void VoteOnBooth(Door& door, uint32_t record) {
     out.ShowAt(1, 21, c.BorderColor + "\xDA\xB4\x1b[13C\xC3" + std::string(63, '\xC4') + "\xBF");
     out.ShowText(kReset);
     if (!ConfirmAnswer(door, text)) return;
-    vote = AddOwnAnswer(door.files, door.caller, record, seen, text);
+    vote = AddOwnAnswer(door.files, door.caller, record, seen, text, &answers);
   } else {
     // 6-7. An existing answer.
     if (choice < 1 || choice > count) return;
@@ -163,7 +163,7 @@ void VoteOnBooth(Door& door, uint32_t record) {
       out.ShowAt(1, 21, PromptFrameLine(c));
       return;
     }
-    vote = CountVote(door.files, door.caller, record, seen, choice);
+    vote = CountVote(door.files, door.caller, record, seen, choice, &answers);
   }
   if (vote.Result != VoteResult::Counted) {
     out.ShowAt(1, 21, PromptFrameLine(c));

@@ -36,13 +36,37 @@ bool SameBooth(const BoothRecord& seen, const BoothRecord& fresh) {
   return std::equal(seen.AnswerPos.begin(), seen.AnswerPos.begin() + count, fresh.AnswerPos.begin());
 }
 
+namespace {
+
+// Packing moves answers and keeps their texts: a booth whose positions moved
+// is still the one the caller saw when the same texts stand at the fresh
+// positions. Called with the booth locked, so packing cannot run meanwhile.
+bool SameBoothOrMoved(DataFiles& files, const BoothRecord& seen,
+                      const std::vector<std::string>* seenAnswers, const BoothRecord& fresh) {
+  if (SameBooth(seen, fresh)) return true;
+  if (!seenAnswers || seen.Topic.Text() != fresh.Topic.Text() ||
+      seen.Question.Text() != fresh.Question.Text() || seen.Creator.Text() != fresh.Creator.Text())
+    return false;
+  const int count = AnswerCount(seen);
+  if (seenAnswers->size() != static_cast<size_t>(count) || AnswerCount(fresh) < count) return false;
+  ReopenIfReplaced(files.Answers);
+  for (int j = 0; j < count; ++j)
+    if (ReadAnswer(files.Answers, fresh.AnswerPos[static_cast<size_t>(j)]) !=
+        (*seenAnswers)[static_cast<size_t>(j)])
+      return false;
+  return true;
+}
+
+}  // namespace
+
 BoothUpdate UpdateBooth(DataFiles& files, uint32_t record, const BoothRecord& seen,
-                        const BoothChangeFunction& change) {
+                        const BoothChangeFunction& change,
+                        const std::vector<std::string>* seenAnswers) {
   {
     auto lock = LockBoothRecord(files.Booths, record);
     if (record < BoothCount(files.Booths)) {
       BoothRecord fresh = ReadBoothLocked(files.Booths, record);
-      if (SameBooth(seen, fresh)) return Apply(files, record, fresh, change);
+      if (SameBoothOrMoved(files, seen, seenAnswers, fresh)) return Apply(files, record, fresh, change);
     }
   }
   // Deleting a booth moves the later ones down: look below, with the whole
@@ -51,22 +75,23 @@ BoothUpdate UpdateBooth(DataFiles& files, uint32_t record, const BoothRecord& se
   const uint32_t count = BoothCount(files.Booths);
   for (uint32_t r = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{record} + 1, count)); r-- > 0;) {
     BoothRecord fresh = ReadBoothLocked(files.Booths, r);
-    if (SameBooth(seen, fresh)) return Apply(files, r, fresh, change);
+    if (SameBoothOrMoved(files, seen, seenAnswers, fresh)) return Apply(files, r, fresh, change);
   }
   return {BoothChange::BoothGone, record, seen};
 }
 
 BoothUpdate UpdateBoothForCaller(DataFiles& files, Caller& caller, uint32_t record,
-                                 const BoothRecord& seen, const CallerChangeFunction& change) {
+                                 const BoothRecord& seen, const CallerChangeFunction& change,
+                                 const std::vector<std::string>* seenAnswers) {
   auto userLock = LockUserFile(files.Users);
   if (!ResolveCallerLocked(files.Users, caller)) return {BoothChange::NoCaller, record, seen};
   const int32_t userIndex = caller.UserIndex;
-  return UpdateBooth(files, record, seen,
-                     [&](BoothRecord& fresh) { return change(fresh, userIndex); });
+  return UpdateBooth(
+      files, record, seen, [&](BoothRecord& fresh) { return change(fresh, userIndex); }, seenAnswers);
 }
 
 Vote CountVote(DataFiles& files, Caller& caller, uint32_t record, const BoothRecord& seen,
-               int answer) {
+               int answer, const std::vector<std::string>* seenAnswers) {
   VoteResult declined = VoteResult::AlreadyVoted;
   BoothUpdate update = UpdateBoothForCaller(
       files, caller, record, seen, [&](BoothRecord& fresh, int32_t userIndex) {
@@ -80,12 +105,13 @@ Vote CountVote(DataFiles& files, Caller& caller, uint32_t record, const BoothRec
         if (votes < UINT16_MAX) ++votes;
         fresh.Voted[index] = 1;
         return true;
-      });
+      },
+      seenAnswers);
   return ToVote(update, declined);
 }
 
 Vote AddOwnAnswer(DataFiles& files, Caller& caller, uint32_t record, const BoothRecord& seen,
-                  std::string_view text) {
+                  std::string_view text, const std::vector<std::string>* seenAnswers) {
   VoteResult declined = VoteResult::AlreadyVoted;
   BoothUpdate update = UpdateBoothForCaller(
       files, caller, record, seen, [&](BoothRecord& fresh, int32_t userIndex) {
@@ -101,7 +127,8 @@ Vote AddOwnAnswer(DataFiles& files, Caller& caller, uint32_t record, const Booth
         fresh.VoteCount[count] = 1;
         fresh.Voted[index] = 1;
         return true;
-      });
+      },
+      seenAnswers);
   return ToVote(update, declined);
 }
 

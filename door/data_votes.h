@@ -5,12 +5,15 @@
 // change to a copy read fresh under the record's lock. Deleting a booth moves
 // later booths down, so the fresh copy must be the same booth the caller saw
 // (same topic, question and creator, and the answers the caller saw at the
-// same positions, possibly followed by answers added since); it is looked for
+// same positions, or the same texts where packing moved them, possibly
+// followed by answers added since); it is looked for
 // at its old record and below, else the change is dropped.
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/data_files.h"
 #include "door/data_records.h"
@@ -37,17 +40,21 @@ struct BoothUpdate {
 // Applies `change` to a fresh copy of the booth `seen` (read at `record`)
 // and writes it back when the function returns true. The function may append
 // answers (AppendAnswer on files.Answers): the booth is locked meanwhile, so
-// packing cannot run.
+// packing cannot run. `seenAnswers`, the texts read with `seen`, lets the
+// booth be recognised after packing has moved its answers: the same texts
+// must then stand at the fresh positions.
 using BoothChangeFunction = std::function<bool(BoothRecord& fresh)>;
 BoothUpdate UpdateBooth(DataFiles& files, uint32_t record, const BoothRecord& seen,
-                        const BoothChangeFunction& change);
+                        const BoothChangeFunction& change,
+                        const std::vector<std::string>* seenAnswers = nullptr);
 
 // As UpdateBooth, for a change on the caller's behalf: under the user file's
 // lock the caller's UserIndex is resolved again by name first, and the
 // function gets it.
 using CallerChangeFunction = std::function<bool(BoothRecord& fresh, int32_t userIndex)>;
 BoothUpdate UpdateBoothForCaller(DataFiles& files, Caller& caller, uint32_t record,
-                                 const BoothRecord& seen, const CallerChangeFunction& change);
+                                 const BoothRecord& seen, const CallerChangeFunction& change,
+                                 const std::vector<std::string>* seenAnswers = nullptr);
 
 enum class VoteResult {
   Counted,       // the vote is in the booth file
@@ -67,13 +74,13 @@ struct Vote {
 // Adds one to VoteCount entry `answer` (1-based, an answer the caller saw)
 // and sets the caller's Voted byte.
 Vote CountVote(DataFiles& files, Caller& caller, uint32_t record, const BoothRecord& seen,
-               int answer);
+               int answer, const std::vector<std::string>* seenAnswers = nullptr);
 
 // Appends the caller's own answer ("Other"), stores its position in the next
 // AnswerPos entry (ending the list with -1 when room is left), gives it one
 // vote and sets the caller's Voted byte. Nothing is written when the booth
 // already has 64 answers.
 Vote AddOwnAnswer(DataFiles& files, Caller& caller, uint32_t record, const BoothRecord& seen,
-                  std::string_view text);
+                  std::string_view text, const std::vector<std::string>* seenAnswers = nullptr);
 
 }  // namespace door
