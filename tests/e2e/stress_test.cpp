@@ -1,0 +1,436 @@
+// Many nodes in one directory at once: callers, each on its own door process,
+// vote on every booth (and on the booths the others create meanwhile), add
+// "Other" answers and create a booth each, while another caller's normal end
+// runs the cleanup of long-gone callers (moving everyone's Voted bytes down)
+// and the setup packs the answer file under them.
+//
+// Afterwards, from the files alone: each booth's votes add up to what it held
+// plus the votes the callers saw confirmed, every Voted byte belongs to the
+// caller now at that record, every answer lies whole where AnswerPos points,
+// and no caller has two records.
+//
+// The short form runs in CI; POLLARK_LONG_STRESS=1 runs 32 callers on 100
+// booths and prints the figures.
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "door_e2e.h"
+
+namespace harness {
+namespace {
+
+struct StressSize {
+  int callers;
+  int booths;
+  double timeout;   // for each wait: dozens of programs share the processors
+};
+
+bool LongForm() {
+  const char* flag = std::getenv("POLLARK_LONG_STRESS");
+  return flag && std::string(flag) == "1";
+}
+
+StressSize Size() { return LongForm() ? StressSize{32, 100, 120} : StressSize{8, 30, 60}; }
+
+std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string Three(int n) { return (n < 100 ? "0" : "") + Two(n); }
+std::string BoothTopic(int b) { return "Booth " + Three(b); }
+std::string CallerLast(int c) { return "CALLER" + Two(c); }
+// As the door's ProperName writes it: "Node Caller07".
+std::string CallerName(int c) { return "Node Caller" + Two(c); }
+std::string CreatedTopic(int c) { return "New from " + Two(c); }
+std::string OwnAnswer(int c, int b) { return "Own " + Two(c) + " on " + Three(b); }
+
+// Which booths a caller answers with "Other": original booths that allow it,
+// a few callers each.
+bool TakesOther(int c, int b) { return b % 2 == 1 && b % 8 == c % 8; }
+
+// What the callers saw, as their screens confirmed it.
+struct CallerLog {
+  std::vector<std::string> votes;                          // topics, one per confirmed vote
+  std::vector<std::pair<std::string, std::string>> others; // topic, own answer
+  bool created = false;
+  int exitCode = kStillRunning;
+  std::string error;
+  double seconds = 0;
+};
+
+#define STEP(cond)                                                     \
+  do {                                                                 \
+    ::testing::AssertionResult step_ = (cond);                         \
+    if (!step_) {                                                      \
+      log.error = std::string(#cond) + ": " + step_.message();         \
+      return;                                                          \
+    }                                                                  \
+  } while (0)
+
+std::string Trim(std::string s) {
+  size_t a = s.find_first_not_of(' ');
+  return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// The main menu's bar on `item`, however long a loaded machine takes.
+::testing::AssertionResult BarOn(Side& caller, int item, double timeout) {
+  return caller.WaitUntil(
+      [item](const VTerminal& t) {
+        for (int i = 1; i <= 4; ++i) {
+          bool lit = t.Bg(kItems[i - 1].column + 1, kItems[i - 1].row) == 1;
+          if (lit != (i == item)) return false;
+        }
+        return t.Cursor() == Position{44, 20};
+      },
+      "the bar on item " + std::to_string(item), timeout);
+}
+
+// A booth's answers and its "Select: " prompt (or "More?" within the
+// answers). The results page also leaves a "Select: " behind for a moment
+// before the frame is drawn over it; its lines carry percentages.
+bool BoothPage(const VTerminal& s) {
+  if (!s.HasTextAt("Select: ", 4, 21) && !s.HasTextAt("More? (Y/n)", 4, 21)) return false;
+  std::string first = s.RowTrimmed(9);
+  return first.rfind("[01] ", 0) == 0 && first.find('%') == std::string::npos;
+}
+
+// A message pause ends on the door's clock, which only the test moves.
+::testing::AssertionResult PastPause(DoorProcess& door, std::string_view text, int column, int row,
+                                     double timeout) {
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    door.AdvanceClock(2.5);
+    if (door.Caller().WaitForText(text, column, row, 0.5)) return ::testing::AssertionSuccess();
+  }
+  return door.Caller().WaitForText(text, column, row, timeout);
+}
+
+class Stress {
+ public:
+  explicit Stress(StressSize size) : size_(size), logs_(static_cast<size_t>(size.callers)) {}
+
+  // Booths with three answers and stale copies between them (packing has
+  // work), votes of callers who stay and of callers long gone, who are
+  // interleaved in the user file so the cleanup moves everyone after them.
+  void Prepare() {
+    node_.config.MaxBooths = 10008;
+    node_.config.InactivityDays = 30;
+    node_.config.PackPending = 1;
+    const uint32_t longAgo = common::PackDateTime(1990, 1, 1, 12, 0, 0);
+    std::vector<int> regulars, gone;
+    for (int i = 0; i < 10; ++i) {
+      gone.push_back(node_.AddUser("Old Timer " + Two(i), longAgo));
+      regulars.push_back(node_.AddUser("Regular " + Two(i)));
+    }
+    for (int b = 1; b <= size_.booths; ++b) {
+      std::vector<uint16_t> votes(3, 0);
+      std::vector<int> votedBy;
+      for (int i = 0; i < 10; ++i) {
+        if ((i + b) % 3 == 0) {
+          votedBy.push_back(regulars[i]);
+          voters_[BoothTopic(b)].insert("Regular " + Two(i));
+          ++votes[static_cast<size_t>(i % 3)];
+        }
+        if ((i + b) % 4 == 0) {
+          votedBy.push_back(gone[i]);
+          ++votes[static_cast<size_t>((i + 1) % 3)];
+        }
+      }
+      node_.AddBooth(BoothTopic(b), "Question " + Three(b) + "?", {"Yes", "No", "Maybe"}, votes,
+                     b % 2 == 1, votedBy);
+      node_.answers += door::EncodeAnswer("stale copy " + Three(b));
+      for (uint16_t v : votes) initialVotes_[BoothTopic(b)] += v;
+    }
+    node_.Write();
+    for (int c = 0; c < size_.callers; ++c) {
+      DorinfoFields f;
+      f.userFirstName = "NODE";
+      f.userLastName = CallerLast(c);
+      node_.dir.MakeDir("drop" + Two(c));
+      node_.dir.WriteDorinfo(f, "drop" + Two(c) + "/DORINFO1.DEF");
+    }
+    DorinfoFields cleaner;
+    cleaner.userFirstName = "CLEANUP";
+    cleaner.userLastName = "CALLER";
+    node_.dir.MakeDir("dropcleanup");
+    node_.dir.WriteDorinfo(cleaner, "dropcleanup/DORINFO1.DEF");
+  }
+
+  Program Door(const std::string& dropDir) const {
+    Program p = Program::Plark({"-P" + node_.dir.Path(dropDir) + "/"});
+    p.cwd = node_.dir.Work();
+    p.line = LineKind::Stdio;
+    p.console = ConsoleKind::None;
+    return p;
+  }
+
+  // One caller: vote on all new booths, then create one, then leave.
+  void RunCaller(int c) {
+    CallerLog& log = logs_[static_cast<size_t>(c)];
+    const double t = size_.timeout;
+    auto start = std::chrono::steady_clock::now();
+    DoorProcess door(Door("drop" + Two(c)));
+    Side& caller = door.Caller();
+    const VTerminal& screen = caller.Screen();
+
+    STEP(caller.WaitForText("press [enter] to continue", 29, 18, t));
+    caller.Send("\r");
+    STEP(caller.WaitForText("Main Menu", 38, 8, t));
+    STEP(BarOn(caller, 1, t));
+    caller.Send("\r");
+    // The list pages at eleven: stop it, then take every booth in turn.
+    for (;;) {
+      STEP(caller.WaitUntil(
+          [](const VTerminal& s) {
+            return s.HasTextAt("More? (Y/n)", 4, 21) || s.HasTextAt("Vote on all new topics? (Y/n)", 4, 21);
+          },
+          "the list's question", t));
+      if (screen.HasTextAt("More? (Y/n)", 4, 21)) {
+        caller.Send("n");
+        STEP(caller.WaitForText("Vote on all new topics? (Y/n)", 4, 21, t));
+      }
+      caller.Send("y");
+      break;
+    }
+    for (;;) {
+      STEP(caller.WaitUntil(
+          [](const VTerminal& s) { return BoothPage(s) || s.HasTextAt("Main Menu", 38, 8); },
+          "the next booth or the menu", t));
+      if (screen.HasTextAt("Main Menu", 38, 8)) break;
+      if (screen.HasTextAt("More? (Y/n)", 4, 21)) {
+        caller.Send("y");
+        STEP(caller.WaitForText("Select: ", 4, 21, t));
+      }
+      // Row 5 inside the frame: columns 4 to 77.
+      const std::string topic = Trim(screen.Text(4, 5, 74));
+      int otherNumber = 0;
+      for (int row = 9; row <= 19; ++row) {
+        std::string line = screen.RowTrimmed(row);
+        if (line.size() == 10 && line.substr(5) == "Other") otherNumber = std::stoi(line.substr(1, 2));
+      }
+      int b = topic.rfind("Booth ", 0) == 0 ? std::stoi(topic.substr(6)) : 0;
+      if (b > 0 && otherNumber > 0 && TakesOther(c, b)) {
+        caller.Send(std::to_string(otherNumber) + "\r");
+        STEP(caller.WaitForText("[Enter New Vote Choice]", 29, 6, t));
+        caller.Send(OwnAnswer(c, b) + "\r");
+        STEP(caller.WaitForText("Vote for this? (Y/n)? ", 4, 22, t));
+        caller.Send("y");
+        STEP(caller.WaitForText("enter", 73, 21, t));
+        log.others.emplace_back(topic, OwnAnswer(c, b));
+      } else {
+        caller.Send(std::to_string(1 + (c + b) % 2) + "\r");
+        STEP(caller.WaitForText("Vote for this? (Y/n)? ", 4, 22, t));
+        caller.Send("y");
+        STEP(caller.WaitForText("enter", 73, 21, t));
+      }
+      log.votes.push_back(topic);
+      if (c == 0) firstCallerVotes_.fetch_add(1);
+      allVotes_.fetch_add(1);
+      caller.Send("\r");
+    }
+
+    STEP(BarOn(caller, 1, t));
+    caller.Send("22\r");
+    STEP(caller.WaitForText("[Enter Topic]", 34, 6, t));
+    caller.Send(CreatedTopic(c) + "\r");
+    STEP(caller.WaitForText("[Enter Question]", 32, 6, t));
+    caller.Send("Made by " + Two(c) + "?\r");
+    STEP(caller.WaitForText("Enter Possible Answer #01", 4, 21, t));
+    caller.Send("Alpha\rBeta\r\r");
+    STEP(caller.WaitForText("Allow users to add their own responses", 4, 21, t));
+    caller.Send("y");
+    STEP(caller.WaitForText("Save? (Y/n)", 4, 21, t));
+    caller.Send("y");
+    STEP(caller.WaitForText("Topic Added", 4, 21, t));
+    log.created = true;
+    STEP(PastPause(door, "Main Menu", 38, 8, t));
+    STEP(BarOn(caller, 3, t));
+    caller.Send("2\r");   // item 4, Return to BBS: the normal end with its cleanup
+    log.exitCode = door.WaitForExit(t);
+    log.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  // A caller who only passes through: the normal end's cleanup removes the
+  // callers long gone while the others are voting.
+  void RunCleaner() {
+    CallerLog& log = cleanerLog_;
+    const double t = size_.timeout;
+    DoorProcess door(Door("dropcleanup"));
+    Side& caller = door.Caller();
+    STEP(caller.WaitForText("press [enter] to continue", 29, 18, t));
+    caller.Send("\r");
+    STEP(caller.WaitForText("Main Menu", 38, 8, t));
+    STEP(BarOn(caller, 1, t));
+    caller.Send("8\r");
+    log.exitCode = door.WaitForExit(t);
+    votesAtCleanup_ = allVotes_.load();
+  }
+
+  // The setup, started with PackPending set, leaves at once and packs.
+  void RunPacker() {
+    CallerLog& log = packerLog_;
+    const double t = size_.timeout;
+    Program p = Program::Plsetup(node_.dir);
+    DoorProcess setup(p);
+    Side& con = setup.Console();
+    STEP(con.WaitForText("General Setup Options", 29, 11, t));
+    con.SendKey(Key::Esc);
+    STEP(con.WaitForText("Pack datafile now? (Y/N)", 21, 14, t));
+    con.Send("y");
+    log.exitCode = setup.WaitForExit(t);
+    votesAtPack_ = allVotes_.load();
+  }
+
+  void Run() {
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int c = 0; c < size_.callers; ++c) threads.emplace_back([this, c] { RunCaller(c); });
+    // Packing as soon as votes come in, the cleanup once they are well under way.
+    auto waitFor = [this](int votes) {
+      while (firstCallerVotes_.load() < votes && logs_[0].error.empty() && logs_[0].exitCode == kStillRunning)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    std::thread packer([this, waitFor] {
+      waitFor(2);
+      RunPacker();
+    });
+    std::thread cleaner([this, waitFor] {
+      waitFor(size_.booths / 4);
+      RunCleaner();
+    });
+    for (std::thread& th : threads) th.join();
+    packer.join();
+    cleaner.join();
+    wallSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  void Check() {
+    for (int c = 0; c < size_.callers; ++c) {
+      const CallerLog& log = logs_[static_cast<size_t>(c)];
+      EXPECT_EQ(log.error, "") << "caller " << c;
+      EXPECT_EQ(log.exitCode, 0) << "caller " << c;
+      EXPECT_TRUE(log.created) << "caller " << c;
+    }
+    EXPECT_EQ(cleanerLog_.error, "");
+    EXPECT_EQ(cleanerLog_.exitCode, 0);
+    EXPECT_EQ(packerLog_.error, "");
+    EXPECT_EQ(packerLog_.exitCode, 0);
+
+    // Who confirmed what.
+    std::map<std::string, int> confirmed;
+    std::map<std::string, std::multiset<std::string>> others;
+    for (int c = 0; c < size_.callers; ++c) {
+      const CallerLog& log = logs_[static_cast<size_t>(c)];
+      for (const std::string& topic : log.votes) {
+        ++confirmed[topic];
+        voters_[topic].insert(CallerName(c));
+      }
+      for (const auto& [topic, text] : log.others) others[topic].insert(text);
+      // Every caller voted on every original booth.
+      std::set<std::string> seen(log.votes.begin(), log.votes.end());
+      EXPECT_EQ(seen.size(), log.votes.size()) << "caller " << c << " voted twice on a booth";
+      for (int b = 1; b <= size_.booths; ++b) EXPECT_TRUE(seen.count(BoothTopic(b))) << c << " " << b;
+    }
+
+    // No caller has two records; the ones long gone are gone.
+    std::vector<door::UserRecord> users = node_.ReadUsers();
+    std::set<std::string> names;
+    for (const door::UserRecord& u : users) {
+      EXPECT_TRUE(names.insert(door::UserKey(u.Name.Text())).second) << "two records: " << u.Name.Text();
+      EXPECT_NE(u.Name.Text().rfind("Old Timer", 0), 0u) << "not cleaned up: " << u.Name.Text();
+    }
+    EXPECT_EQ(users.size(), static_cast<size_t>(10 + size_.callers + 1));
+    for (int c = 0; c < size_.callers; ++c) EXPECT_TRUE(names.count(door::UserKey(CallerName(c)))) << c;
+
+    // Booths: the originals and one new one per caller, each topic once.
+    std::vector<door::BoothRecord> booths = node_.ReadBooths();
+    EXPECT_EQ(booths.size(), static_cast<size_t>(size_.booths + size_.callers));
+    const std::string asw = node_.dir.ReadFile("PLARK.ASW");
+    std::set<std::string> topics;
+    for (const door::BoothRecord& booth : booths) {
+      const std::string topic = booth.Topic.Text();
+      SCOPED_TRACE(topic);
+      EXPECT_TRUE(topics.insert(topic).second);
+      const int n = door::AnswerCount(booth);
+      // The votes add up.
+      uint32_t sum = 0;
+      for (int j = 0; j < n; ++j) sum += booth.VoteCount[static_cast<size_t>(j)];
+      EXPECT_EQ(sum, initialVotes_[topic] + static_cast<uint32_t>(confirmed[topic]));
+      // Each Voted byte belongs to the caller now at that record.
+      const std::set<std::string>& voters = voters_[topic];
+      for (size_t i = 0; i < booth.Voted.size(); ++i) {
+        bool voted = booth.Voted[i] != 0;
+        bool should = i < users.size() && voters.count(users[i].Name.Text());
+        EXPECT_EQ(voted, should) << "Voted byte " << i << " ("
+                                 << (i < users.size() ? users[i].Name.Text() : "no caller") << ")";
+      }
+      // Every answer lies whole in the answer file: the first ones as made,
+      // then the callers' own, once each.
+      std::vector<std::string> texts;
+      for (int j = 0; j < n; ++j) {
+        int32_t pos = booth.AnswerPos[static_cast<size_t>(j)];
+        ASSERT_GE(pos, 0);
+        ASSERT_LT(static_cast<size_t>(pos), asw.size());
+        size_t len = static_cast<uint8_t>(asw[static_cast<size_t>(pos)]);
+        ASSERT_LE(static_cast<size_t>(pos) + 1 + len, asw.size()) << "answer " << j + 1;
+        texts.push_back(asw.substr(static_cast<size_t>(pos) + 1, len));
+      }
+      const bool created = topic.rfind("New from ", 0) == 0;
+      std::vector<std::string> first = created ? std::vector<std::string>{"Alpha", "Beta"}
+                                               : std::vector<std::string>{"Yes", "No", "Maybe"};
+      ASSERT_GE(texts.size(), first.size());
+      EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + static_cast<long>(first.size())), first);
+      EXPECT_EQ(std::multiset<std::string>(texts.begin() + static_cast<long>(first.size()), texts.end()),
+                others[topic]);
+    }
+  }
+
+  void Report() const {
+    size_t votes = 0, others = 0;
+    double slowest = 0;
+    for (const CallerLog& log : logs_) {
+      votes += log.votes.size();
+      others += log.others.size();
+      slowest = std::max(slowest, log.seconds);
+    }
+    struct rusage children {};
+    getrusage(RUSAGE_CHILDREN, &children);
+    double cpu = static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
+                 static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
+    std::printf("stress: %d callers, %d booths (+%d created), %zu votes confirmed (%zu own answers), "
+                "the cleanup done after %d of them, the packing after %d; %.1f s wall, slowest caller %.1f s, %.0f votes/s, "
+                "%.1f s processor time in the programs\n",
+                size_.callers, size_.booths, size_.callers, votes, others, votesAtCleanup_, votesAtPack_, wallSeconds_, slowest,
+                static_cast<double>(votes) / wallSeconds_, cpu);
+  }
+
+ private:
+  StressSize size_;
+  Node node_;
+  std::vector<CallerLog> logs_;
+  CallerLog cleanerLog_, packerLog_;
+  std::map<std::string, uint32_t> initialVotes_;
+  std::map<std::string, std::set<std::string>> voters_;   // names whose Voted byte must be set
+  std::atomic<int> firstCallerVotes_{0};
+  std::atomic<int> allVotes_{0};
+  int votesAtCleanup_ = 0, votesAtPack_ = 0;
+  double wallSeconds_ = 0;
+};
+
+TEST(Stress, ManyNodesVoteCreateCleanAndPackAtOnce) {
+  Stress stress(Size());
+  stress.Prepare();
+  stress.Run();
+  stress.Check();
+  stress.Report();
+}
+
+}  // namespace
+}  // namespace harness
