@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "door/data_files.h"
+#include "door/data_users.h"
 #include "door/data_votes.h"
 #include "door/door_app.h"
 #include "door/profanity_filter.h"
@@ -52,6 +53,21 @@ void Notice(Door& door, std::string_view text, int frameDashes) {
   Pause(door, 1000);
   door.out.ShowAt(4, 21, c.BorderColor + std::string(12, ' ') + "\xC3" +
                              std::string(static_cast<size_t>(frameDashes), '\xC4'));
+}
+
+// Another node's cleanup may have moved the caller's record down since it
+// was found; the caller's byte in Voted follows the record.
+void RefreshCallerIndex(Door& door) {
+  auto lock = LockUserFile(door.files.Users);
+  ResolveCallerLocked(door.files.Users, door.caller);
+}
+
+// Booth `record` with the caller's record number made current under the
+// user file's lock, so the Voted byte read is the caller's own.
+BoothRecord ReadBoothForCaller(Door& door, uint32_t record) {
+  auto lock = LockUserFile(door.files.Users);
+  ResolveCallerLocked(door.files.Users, door.caller);
+  return ReadBooth(door.files.Booths, record);
 }
 
 bool Listed(ListMode mode, const BoothRecord& booth, int32_t userIndex) {
@@ -204,6 +220,7 @@ void BoothList(Door& door, ListMode mode) {
                      6);
     out.ShowText(c.NormalColor);
     kit.MoveCursor(1, 9);
+    RefreshCallerIndex(door);
 
     // 3-4. The booths that concern the caller, eleven a page.
     const uint32_t total = BoothCount(booths);
@@ -251,7 +268,7 @@ void BoothList(Door& door, ListMode mode) {
         if (chosen < 1) return;
         // Another node may have deleted booths since the prompt was put.
         if (static_cast<uint32_t>(chosen) > BoothCount(booths)) continue;
-        BoothRecord booth = ReadBooth(booths, static_cast<uint32_t>(chosen - 1));
+        BoothRecord booth = ReadBoothForCaller(door, static_cast<uint32_t>(chosen - 1));
         if (Listed(mode, booth, door.caller.UserIndex)) break;
         Notice(door,
                mode == ListMode::Vote ? "You have already voted on that topic!"
@@ -265,7 +282,7 @@ void BoothList(Door& door, ListMode mode) {
       // The Voted byte is read as each booth is reached, so booths created
       // meanwhile are included.
       for (uint32_t record = 0; record < BoothCount(booths); ++record) {
-        BoothRecord booth = ReadBooth(booths, record);
+        BoothRecord booth = ReadBoothForCaller(door, record);
         if (Listed(ListMode::Vote, booth, door.caller.UserIndex)) VoteOnBooth(door, record);
       }
       return;
