@@ -338,5 +338,41 @@ TEST(DoorVoting, TopicsShowTheirColourCodesCentredOnWhatIsVisible) {
   EXPECT_TRUE(t.RowIs(10, "[02] ~plain"));
 }
 
+TEST(DoorVoting, AnotherNodesCleanupMovingTheCallerDownChangesNothingHeSees) {
+  Node node;
+  node.AddUser("Old Timer", common::PackDateTime(1990, 1, 1));
+  const int john = node.AddUser("John Smith");
+  node.AddBooth("Voted on", "Done?", {"a", "b"}, {1, 0}, false, {john});
+  node.AddBooth("Not yet", "Open?", {"c", "d"});
+  DoorProcess door(node.Door());
+  ASSERT_TRUE(ToMainMenu(door));
+
+  // Anna, on another node, leaves: her cleanup removes the old timer, and
+  // John's record and his Voted bytes move down by one.
+  DorinfoFields anna;
+  anna.userFirstName = "ANNA";
+  node.dir.MakeDir("node2");
+  node.dir.WriteDorinfo(anna, "node2/DORINFO1.DEF");
+  Program second = Program::Plark({"-P" + node.dir.Path("node2") + "/"});
+  second.cwd = node.dir.Work();
+  {
+    DoorProcess other(second);
+    ASSERT_TRUE(ToMainMenu(other));
+    other.Caller().Send("\x1b");
+    ASSERT_EQ(other.WaitForExit(), 0);
+  }
+  ASSERT_EQ(node.ReadUsers().at(0).Name.Text(), "John Smith");
+
+  door.Caller().Send("\r");
+  ASSERT_TRUE(door.Caller().WaitForText("Vote on all new topics? (Y/n)", 4, 21));
+  EXPECT_TRUE(door.Caller().Screen().RowIs(9, "[02] Not yet"));
+  EXPECT_TRUE(door.Caller().Screen().RowIs(10, ""));
+  door.Caller().Send("y2\ry");
+  ASSERT_TRUE(door.Caller().WaitForText("enter", 73, 21));
+  std::vector<door::BoothRecord> booths = node.ReadBooths();
+  EXPECT_EQ(booths[1].Voted[0], 1);   // John's byte, where his record is now
+  EXPECT_EQ(booths[1].Voted[1], 0);   // Anna's
+}
+
 }  // namespace
 }  // namespace harness
