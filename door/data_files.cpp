@@ -11,6 +11,7 @@ namespace door {
 namespace {
 
 constexpr int kErrorFileNotFound = 2;
+constexpr int kErrorAccessDenied = 5;
 constexpr int kErrorWriteFailed = 101;
 // The record mover's work buffer, as the Parts give it.
 constexpr size_t kMoverBuffer = 2560;
@@ -24,6 +25,12 @@ void OpenOrCreate(host::DosFile& file, std::string_view name, size_t recordSize)
   if (err == kErrorFileNotFound) {
     err = host::CreateIfMissing(name);
     if (err == 0) err = file.TryOpen(name, host::DosFile::Mode::Reset, recordSize);
+  }
+  // A file the door may only read would fail later, in the middle of a
+  // vote; DOS refuses the read/write open itself.
+  if (err == 0 && !file.IsWritable()) {
+    file.Close();
+    err = kErrorAccessDenied;
   }
   if (err != 0) host::RunTimeError(err, name);
 }

@@ -1,0 +1,64 @@
+// Cases found reviewing the shared routines, the data files and the local
+// screen emulation against what the door must do.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "data_test_dir.h"
+#include "door/data_files.h"
+#include "host/dos_file.h"
+#include "host/exit.h"
+
+namespace {
+
+using datatest::Bytes;
+using datatest::ReadFileBytes;
+using datatest::WriteFileBytes;
+
+// Runs `body` in a child process without root's right to write anything
+// (root drops to nobody), and returns its exit code: the code of a run-time
+// error it raised, 0 when it returned.
+template <typename Body>
+int ExitCodeAsNobody(Body&& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(98);
+    int code = datatest::EndCode(body);
+    ::_exit(code < 0 ? 0 : code);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ReadOnlyDataFile : public datatest::DataDir {
+ protected:
+  void SetUp() override {
+    DataDir::SetUp();
+    std::filesystem::permissions(dir_, std::filesystem::perms::all);
+  }
+};
+
+// The data files are opened for reading and writing; one the door may not
+// write ends it at once (access denied), before the caller picks a booth
+// whose vote could not be written.
+TEST_F(ReadOnlyDataFile, OpeningItEndsTheDoorAtOnce) {
+  for (const char* name : {"PLARK.DAT", "PLARK.ASW", "PLARK.USR"}) {
+    SCOPED_TRACE(name);
+    const Bytes before(2560, 0x42);
+    WriteFileBytes(name, before);
+    ::chmod(name, 0444);
+    EXPECT_EQ(ExitCodeAsNobody([&] {
+                host::DosFile file;
+                door::OpenOrCreate(file, name, 512);
+              }),
+              5);
+    EXPECT_EQ(ReadFileBytes(name), before);
+  }
+}
+
+}  // namespace
