@@ -67,6 +67,8 @@ bool ConfirmPrompt(Kit& kit, std::string_view text) {
   if (!keyWaiting) return false;
   // An extended key is its 0 and scan code in one word: taken whole, it cancels.
   auto ch = static_cast<uint8_t>(console.Keys().Pop() & 0xFF);
+  // A key that came as the eleventh second struck is read, but too late.
+  if (WholeSecondsBetween(start, last) >= kGiveUpSeconds) return false;
   return ch == 'Y' || ch == 'y';
 }
 
