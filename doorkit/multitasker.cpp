@@ -7,11 +7,11 @@
 #include "doorkit/multitasker.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "common/text.h"
 #include "doorkit/kit.h"
-#include "host/time_slice.h"
 #include "host/time_slice.h"
 
 namespace doorkit {
@@ -39,7 +39,10 @@ const char* const kTaskerRows[] = {
     "Tasker:  None  DESQview  DoubleDOS  Windows  OS/2 [NetWare] \xB3 Z/X to change ",
 };
 
-int IntervalHundredths(double interval) { return common::RealToInt(std::round(interval * 100)); }
+// The figure shown stops at 32766 (RealToInt); the steps are taken from the
+// interval itself, or a long -S interval would jump down to 327 s.
+int ShownHundredths(double interval) { return common::RealToInt(std::round(interval * 100)); }
+int64_t IntervalHundredths(double interval) { return std::llround(interval * 100); }
 
 // Detection as the DOS kit did it: DESQview, DoubleDOS, Windows, OS/2 and
 // NetWare asked in turn. None of their interrupts exists here.
@@ -82,7 +85,7 @@ uint8_t TaskerSetup(Kit& kit) {
   for (;;) {
     int type = info.TaskerType >= 0 && info.TaskerType <= kLastTasker ? info.TaskerType : 0;
     kit.WriteStatusLine(1, kTaskerRows[type]);
-    std::string figure = common::ZeroPad(IntervalHundredths(info.SliceInterval), 3);
+    std::string figure = common::ZeroPad(ShownHundredths(info.SliceInterval), 3);
     kit.WriteStatusLine(2, "Slices: Released every " + figure +
                                "/100 seconds       [USER ON HOLD] \xB3 +/- to change");
     // Column 47 with the usual three digits; a longer figure (from -S above
@@ -109,7 +112,7 @@ uint8_t TaskerSetup(Kit& kit) {
     auto ch = static_cast<uint8_t>(key & 0xFF);
     if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
 
-    int hundredths = IntervalHundredths(info.SliceInterval);
+    int64_t hundredths = IntervalHundredths(info.SliceInterval);
     switch (ch) {
       case '+':
         hundredths += kStepHundredths;

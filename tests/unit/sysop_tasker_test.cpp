@@ -112,6 +112,8 @@ TEST(SysopTasker, PlusAndMinusStepTheIntervalWithinItsLimits) {
       {9.90, '+', 3, "999", 9.99}, {0.05, '-', 1, "005", 0.05}, {0.12, '-', 4, "005", 0.05},
       {0.29, '+', 1, "034", 0.34}, {0.00, '-', 1, "005", 0.05}, {0.00, '+', 2, "010", 0.10},
       {20.0, '-', 1, "1995", 19.95}, {20.0, '+', 1, "999", 9.99},
+      // The figure stops at 32766; the interval under it still steps from its own value.
+      {500.0, '-', 1, "32766", 499.95},
   };
   for (const Case& c : cases) {
     SysopKit f(false);
