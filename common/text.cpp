@@ -1,5 +1,6 @@
 #include "common/text.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace common {
@@ -73,9 +74,9 @@ std::string PadRight(std::string_view text, uint16_t width) {
 
 std::string PadLeft(std::string_view text, uint16_t width) {
   std::string out = CutText(text);
-  size_t want = width < kMaxText ? width : kMaxText;
-  if (out.size() < want) out.insert(0, want - out.size(), ' ');
-  return out;
+  // Past 255 the padded text is cut like any other result, losing its end.
+  if (out.size() < width) out.insert(0, std::min<size_t>(width - out.size(), kMaxText), ' ');
+  return CutText(out);
 }
 
 std::string RepeatChar(uint8_t count, char character) { return std::string(count, character); }

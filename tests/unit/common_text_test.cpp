@@ -69,7 +69,11 @@ TEST(Fill, PadsToAWidthWithoutEverCutting) {
 
 TEST(Fill, ResultsLongerThan255AreCut) {
   EXPECT_EQ(common::PadRight("x", 1000).size(), 255u);
-  EXPECT_EQ(common::PadLeft("x", 256), std::string(254, ' ') + "x");
+  // Padded to the width first, then cut like any longer result: the text's
+  // end is what goes.
+  EXPECT_EQ(common::PadLeft("x", 256), std::string(255, ' '));
+  EXPECT_EQ(common::PadLeft("ab", 256), std::string(254, ' ') + "a");
+  EXPECT_EQ(common::PadLeft("ab", 255), std::string(253, ' ') + "ab");
   EXPECT_EQ(common::ZeroPad(1, 255).size(), 255u);
   EXPECT_EQ(common::UpperCase(std::string(300, 'a')), std::string(255, 'A'));
 }
