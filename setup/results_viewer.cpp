@@ -44,8 +44,8 @@ void ResultsViewer(SetupState& state, const door::BoothRecord& shown) {
   FullScreen(s);
   DrawCaptionLine(state, "\x19/\x18 Scroll", 17);
   s.SetWindow(5, 7, 75, 16);
+  s.ClearWindow();   // in the caption line's frame colour, as it stands
   SetColor(s, c.NormalColor);
-  s.ClearWindow();
   size_t top = 1;
 
   host::DosFile answers;
