@@ -23,7 +23,7 @@ void FullScreen(host::TextScreen& screen) {
   screen.SetWindow(1, 1, host::kScreenColumns, host::kScreenRows);
 }
 
-void WriteClipped(host::TextScreen& screen, std::string_view text) {
+bool WriteClipped(host::TextScreen& screen, std::string_view text) {
   int width = screen.WindowRight() - screen.WindowLeft() + 1;
   int row = screen.WindowTop() + screen.CursorY() - 1;
   for (char c : text) {
@@ -33,9 +33,10 @@ void WriteClipped(host::TextScreen& screen, std::string_view text) {
     screen.Video()[cell] = static_cast<uint8_t>(c);
     screen.Video()[cell + 1] = screen.Attribute();
     screen.Touch();
-    if (x == width) break;   // the last cell of the row; the cursor stays on it
+    if (x == width) return true;   // the last cell of the row; the cursor stays on it
     screen.GotoXY(x + 1, screen.CursorY());
   }
+  return false;
 }
 
 void WriteAt(host::TextScreen& screen, int column, int row, std::string_view text) {
@@ -84,9 +85,12 @@ void WriteBarText(SetupState& state, std::string_view text) {
 }
 
 void WritePipeText(SetupState& state, std::string_view text) {
+  // Once the row's last cell is written the rest of the text is dropped; the
+  // codes still set their colours, so the attribute ends as the text says.
+  bool full = false;
   for (;;) {
     size_t bar = text.find('|');
-    WriteClipped(state.screen, text.substr(0, bar));
+    if (!full) full = WriteClipped(state.screen, text.substr(0, bar));
     if (bar == std::string_view::npos) return;
     if (bar + 1 < text.size()) {
       switch (text[bar + 1]) {

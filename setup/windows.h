@@ -26,7 +26,9 @@ void FullScreen(host::TextScreen& screen);
 // Writes at the cursor in the attribute in force, byte for byte (no control
 // characters are acted on), and never past the window's right edge: the
 // rest of a text that does not fit is dropped, so nothing wraps or scrolls.
-void WriteClipped(host::TextScreen& screen, std::string_view text);
+// True when the row's last cell was written: the cursor stays on it, so a
+// writer putting a row together from pieces stops there.
+bool WriteClipped(host::TextScreen& screen, std::string_view text);
 void WriteAt(host::TextScreen& screen, int column, int row, std::string_view text);
 
 // A key upper-cased the way the setup compares letters (a-z only).

@@ -308,6 +308,17 @@ TEST_F(ReviewTest, ResultsViewerLines) {
   EXPECT_EQ(p.Differences(Screen()), "");
 }
 
+TEST_F(ReviewTest, AResultLineWiderThanTheListStopsAtItsEdge) {
+  // 100.0 and a five-digit count make 72 characters for a 71-column area.
+  setuptest::AnswerFile asw;
+  int32_t a = asw.Add("all");
+  datatest::WriteFileBytes("PLARK.ASW", asw.bytes);
+  EXPECT_THROW(setup::ResultsViewer(State(), setuptest::Booth("tt", {a}, {12345})), setuptest::OutOfKeys);
+  EXPECT_EQ(console_.Text(50, 7, 26), "[" + N(10, '\xDB') + "] 100.0% (12345");   // ")" dropped
+  EXPECT_EQ(Screen().AttrAt(75, 7), C().HotkeyColor);
+  EXPECT_EQ(Screen().CharAt(5, 8), ' ');   // nothing wrapped onto the next row
+}
+
 TEST_F(ReviewTest, PackQuestion) {
   const door::ConfigRecord& c = C();
   State().config.PackPending = 1;
