@@ -50,7 +50,8 @@ HelpPage LoadHelpTopic(std::string_view path, std::string_view topic, std::strin
   host::DosFile file;
   if (file.TryOpen(path, host::DosFile::Mode::ReadOnly, 1) != 0) {
     std::string shown(shownPath);
-    if (shown.size() > kHelpLineMax) shown = "..." + shown.substr(shown.size() - (kHelpLineMax - 3));
+    // The file's name is the part worth seeing: a long path loses its start.
+    if (shown.size() > kHelpWindowWidth) shown = "..." + shown.substr(shown.size() - (kHelpWindowWidth - 3));
     return HelpPage{{"Cannot locate help file,", shown}};
   }
   uint64_t size = file.ByteSize();

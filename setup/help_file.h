@@ -17,6 +17,7 @@ constexpr size_t kHelpLinesMax = 255;
 constexpr size_t kHelpLineMax = 60;
 constexpr size_t kHelpIndexEntry = 64;
 constexpr size_t kHelpNameMax = 30;
+constexpr size_t kHelpWindowWidth = 58;   // what the viewer shows of a line
 
 struct HelpPage {
   std::vector<std::string> lines;   // at most kHelpLinesMax, each at most kHelpLineMax
@@ -24,10 +25,11 @@ struct HelpPage {
 
 // The page for `topic` (compared without regard to letter case) from the
 // help file at `path`. A file that cannot be opened gives the two lines
-// "Cannot locate help file," and `shownPath`; a topic that is not there, or
-// whose text cannot be read, gives "Cannot locate help topic," and "help
-// file possibly corrupt.". A topic cut short by the end of the file keeps
-// the lines that are there whole.
+// "Cannot locate help file," and `shownPath` (its end, when it is wider than
+// the viewer's window); a topic that is not there, or whose text cannot be
+// read, gives "Cannot locate help topic," and "help file possibly
+// corrupt.". A topic cut short by the end of the file keeps the lines that
+// are there whole.
 HelpPage LoadHelpTopic(std::string_view path, std::string_view topic, std::string_view shownPath);
 
 }  // namespace setup

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -355,6 +356,16 @@ TEST_F(ReviewTest, HelpViewerFrames) {
   q.At(10, 17).Put("\xC8" + N(60, '\xCD') + "\xBC", 1);
   EXPECT_THROW(setup::ShowHelp(State(), "short"), setuptest::OutOfKeys);
   EXPECT_EQ(q.Differences(Screen()), "");
+}
+
+TEST_F(ReviewTest, AMissingHelpFileInADeepDirectoryStillShowsTheFileName) {
+  std::filesystem::path deep = std::filesystem::current_path() / std::string(60, 'd');
+  std::filesystem::create_directory(deep);
+  std::filesystem::current_path(deep);
+  EXPECT_THROW(setup::ShowHelp(State(), "MAIN"), setuptest::OutOfKeys);
+  EXPECT_EQ(console_.Text(12, 7, 24), "Cannot locate help file,");
+  const std::string shown = console_.Text(12, 8, 58);
+  EXPECT_EQ(shown.substr(shown.size() - 12), "/PLSETUP.HLP") << shown;
 }
 
 TEST_F(ReviewTest, ErrorBox) {
