@@ -222,8 +222,11 @@ void Side::Write(std::string_view bytes) {
         ADD_FAILURE() << "the " << name_ << " side took no input for " << kTimeout << " s";
         return;
       }
-      pollfd p{fd_, POLLOUT, 0};
-      ::poll(&p, 1, left);
+      // A program that has ended reads no more: stop waiting for room, as
+      // for a closed line (a pty stays open while its slave is held).
+      pollfd p[2] = {{fd_, POLLOUT, 0}, {owner_->pidFd_, POLLIN, 0}};
+      ::poll(p, owner_->pidFd_ >= 0 ? 2 : 1, left);
+      if (owner_->pidFd_ >= 0 && (p[1].revents & POLLIN)) return;
       continue;
     }
     // The program's end is gone; a test may be checking just that.
