@@ -18,6 +18,31 @@ constexpr int kBarWidth = 14;
 constexpr size_t kAnswerWidth = 40;
 constexpr int kPageLines = 11;
 
+// An answer's line must end before column 80: a character there moves a PC
+// screen (and an ANSI.SYS caller) to the next row at once, and the line end
+// after it would leave a blank row, pushing the page past row 19. Only a
+// count of 100 or more at 100.0%, or of 1000 or more, comes that far; the
+// characters past column 79 are dropped, colour sequences kept.
+constexpr size_t kResultPartWidth = 79 - 5 - kAnswerWidth;
+
+std::string CutToVisible(const std::string& text, size_t width) {
+  std::string out;
+  size_t visible = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b') {
+      size_t end = text.find('m', i);
+      if (end == std::string::npos) end = text.size() - 1;
+      out.append(text, i, end - i + 1);
+      i = end;
+      continue;
+    }
+    if (visible == width) continue;
+    out += text[i];
+    ++visible;
+  }
+  return out;
+}
+
 void EnterPrompt(Door& door) {
   const ColorSet& c = door.colors;
   door.out.ShowAt(71, 21, c.BorderColor + "\xB4 " + c.NormalColor + "enter" + c.BorderColor +
@@ -94,7 +119,7 @@ void ShowResults(Door& door, uint32_t record) {
     out.ShowText(text + std::string(visible < kAnswerWidth ? kAnswerWidth - visible : 0, ' '));
     out.ShowText(kReset);
     if (total > 0) {
-      out.ShowLine(ResultLine(count, total, c));
+      out.ShowLine(CutToVisible(ResultLine(count, total, c), kResultPartWidth));
     } else {
       out.ShowLine(c.BorderColor + "[" + std::string(kBarWidth, ' ') + "] " + c.HotkeyColor +
                    "0.0" + c.NormalColor + "% " + c.BorderColor + "(" + c.HotkeyColor + "0" +

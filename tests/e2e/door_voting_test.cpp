@@ -110,6 +110,25 @@ TEST(DoorVoting, ResultsPageAtElevenAnswers) {
   EXPECT_EQ(t.RowCp437(9).substr(45, 16), "[" + std::string(14, '\xDB') + "]");
 }
 
+TEST(DoorVoting, AResultLineNeverReachesColumn80) {
+  // 100 votes at 100.0% make 80 characters; on the sysop's PC screen the
+  // 80th would wrap and the line end leave a blank row under it.
+  Node node;
+  const int john = node.AddUser("John Smith");
+  node.AddBooth("Big", "Which?", {"Yes", "No"}, {100, 0}, false, {john});
+  DoorProcess door(node.Door());
+  Side& caller = door.Caller();
+  ASSERT_TRUE(ToList(door, 2));
+  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
+  caller.Send("1\r");
+  ASSERT_TRUE(caller.WaitForText("enter", 73, 21));
+  EXPECT_TRUE(caller.Screen().ShowsAt("100.0% (100 Votes", 63, 9));
+  EXPECT_EQ(caller.Screen().At(80, 9).cp437, ' ');
+  ASSERT_TRUE(door.Console().WaitForText("enter", 73, 21));
+  EXPECT_TRUE(door.Console().Screen().ShowsAt("[02] No", 1, 10));
+  EXPECT_TRUE(SameCells(caller.Screen(), door.Console().Screen(), 9, 11));
+}
+
 TEST(DoorVoting, VoteOnAllNewRunsThroughEveryBoothNotVotedOn) {
   Node node;
   const int john = node.AddUser("John Smith");
