@@ -54,8 +54,11 @@ void Kit::FossilSetDtr(int, bool raise) {
   if (line_ && !lineReleased_) line_->SetDtr(raise);
 }
 
+// The line's queue stands for the driver's transmit buffer: it empties, in
+// one write, at the latest before the door next waits for anything, so a
+// screen of strings costs a write or two instead of one per string.
 void Kit::FossilFlushOutput(int) {
-  if (line_ && !lineReleased_) line_->Flush();
+  if (line_ && !lineReleased_) line_->FlushSoon();
 }
 
 bool Kit::CarrierPresent() { return IsLocal() || FossilCarrier(Info.FossilPort); }
@@ -73,7 +76,7 @@ void Kit::HangUp() {
 void Kit::KitExitHandler() {
   // DTR stays as it is: after a normal end the BBS still has the caller.
   if (!IsLocal()) {
-    FossilFlushOutput(Info.FossilPort);
+    if (line_ && !lineReleased_) line_->Flush();
     FossilDeinit(Info.FossilPort);
   }
 }

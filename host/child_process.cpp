@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "host/console.h"
+#include "host/queued_output.h"
 
 extern char** environ;
 
@@ -77,6 +78,7 @@ int Spawn(pid_t* pid, const std::vector<std::string>& argv, int in, int out) {
 }  // namespace
 
 ChildOutcome RunChildProgram(Console* console, const std::vector<std::string>& argv) {
+  FlushQueuedOutput();
   ChildOutcome outcome;
   if (argv.empty() || argv[0].empty()) {
     outcome.dosError = 2;

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/queued_output.h"
+
 namespace host {
 namespace {
 
@@ -77,6 +79,7 @@ double ReadMonotonic() {
 }
 
 void SleepReal(double seconds) {
+  FlushQueuedOutput();
   if (!(seconds > 0)) return;
   timespec until{};
   ::clock_gettime(CLOCK_MONOTONIC, &until);
@@ -141,6 +144,7 @@ class TestClock : public RealClock {
     if (Drain()) ReadOffset();
   }
   void Sleep(double seconds) override {
+    FlushQueuedOutput();
     double deadline = Monotonic() + seconds;
     for (;;) {
       double remaining = deadline - Monotonic();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/exit.h"
+#include "host/queued_output.h"
 
 namespace host {
 namespace {
@@ -378,7 +379,11 @@ int SetLock(int fd, short type, uint64_t start, uint64_t length, bool wait) {
   fl.l_whence = SEEK_SET;
   fl.l_start = static_cast<off_t>(start);
   fl.l_len = static_cast<off_t>(length);
-  while (::fcntl(fd, wait ? F_SETLKW : F_SETLK, &fl) != 0) {
+  // Only a lock that has to be waited for sends the caller's output first.
+  if (::fcntl(fd, F_SETLK, &fl) == 0) return 0;
+  if (!wait || (errno != EACCES && errno != EAGAIN && errno != EINTR)) return errno;
+  FlushQueuedOutput();
+  while (::fcntl(fd, F_SETLKW, &fl) != 0) {
     if (errno != EINTR) return errno;
   }
   return 0;

@@ -23,6 +23,9 @@ class Line {
   // Writes out everything queued; returns when the kernel took it or the
   // line is gone.
   virtual void Flush() = 0;
+  // Lets everything queued go at the latest before the process next blocks
+  // (host/queued_output.h); a line without a queue writes at once.
+  virtual void FlushSoon() { Flush(); }
   // Carrier detect: false after the peer hung up (or DCD dropped).
   virtual bool Carrier() = 0;
   // DTR: lowering it on a socket or stdio closes the caller's side.

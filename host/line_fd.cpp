@@ -6,8 +6,13 @@
 #include <cerrno>
 
 #include "host/process_signals.h"
+#include "host/queued_output.h"
 
 namespace host {
+
+FdLine::FdLine(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) { RegisterQueuedOutput(this); }
+
+FdLine::~FdLine() { UnregisterQueuedOutput(this); }
 
 void FdLine::MarkHungUp() {
   hungUp_ = true;

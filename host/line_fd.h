@@ -18,12 +18,16 @@ class FdLine : public Line {
   // Input read ahead of the door; beyond it the kernel keeps the bytes.
   static constexpr size_t kInputLimit = 65536;
 
-  FdLine(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
+  FdLine(int inFd, int outFd);
+  ~FdLine() override;
+  FdLine(const FdLine&) = delete;
+  FdLine& operator=(const FdLine&) = delete;
 
   bool DataReady() override;
   int ReadChar() override;
   void SendChar(uint8_t ch) override;
   void Flush() override;
+  void FlushSoon() override {}   // queued output goes before the next block
   bool Carrier() override;
   void SetSpeed(uint32_t) override {}
   int PollFd() const override { return hungUp_ ? -1 : inFd_; }

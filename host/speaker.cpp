@@ -19,6 +19,7 @@
 
 #include "host/exit.h"
 #include "host/process_signals.h"
+#include "host/queued_output.h"
 
 extern char** environ;
 
@@ -56,12 +57,14 @@ double Sane(double seconds) { return (seconds > 0 && std::isfinite(seconds)) ? s
 class TimedSpeaker : public Speaker {
  public:
   void Tone(double hz, double seconds) override {
+    FlushQueuedOutput();  // the caller hears the tune as the sysop does
     seconds = Sane(seconds);
     if (seconds == 0) return;
     Sound(hz > kLowestAudibleHz && std::isfinite(hz) ? hz : 0, seconds);
     Wait(seconds);
   }
   void Rest(double seconds) override {
+    FlushQueuedOutput();
     seconds = Sane(seconds);
     if (seconds == 0) return;
     Sound(0, seconds);

@@ -7,10 +7,12 @@
 #include "host/console.h"
 #include "host/line.h"
 #include "host/process_signals.h"
+#include "host/queued_output.h"
 
 namespace host {
 
 void WaitForInput(Line* line, Console* console, double timeoutSeconds) {
+  FlushQueuedOutput();
   if (console) console->Present();
   // Input already taken in (a telnet block, keys in the ring) is input.
   if (line && line->DataReady()) return;

@@ -303,7 +303,8 @@ TEST(KitPerformance, AFullScreenTakesAHandfulOfWrites) {
   ASSERT_TRUE(caller.WaitForQuiet(0.2));
   long writes = door.WriteCalls() - before;
   std::printf("full 80 x 23 screen: %ld write calls for %zu bytes\n", writes, caller.RawSize());
-  EXPECT_LE(writes, 30);
+  // Strings queue on the line and leave together when the door next waits.
+  EXPECT_LE(writes, 3);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "host/clock.h"
 #include "host/console.h"
 
 namespace {
@@ -71,6 +72,27 @@ class SocketLineTest : public ::testing::Test {
   }
   int fds_[2] = {-1, -1};
 };
+
+TEST_F(SocketLineTest, OutputAskedToGoSoonLeavesBeforeTheProcessBlocks) {
+  auto line = Open("fd:");
+  for (char c : std::string("Select: ")) line->SendChar(static_cast<uint8_t>(c));
+  line->FlushSoon();
+  line->SendChar('>');
+  EXPECT_FALSE(Readable(Peer())) << "a string ending is not a write of its own";
+  host::WaitForInput(line.get(), nullptr, 0.01);  // the door is about to wait
+  ASSERT_TRUE(Readable(Peer()));
+  char buffer[64];
+  ssize_t n = read(Peer(), buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(n > 0 ? n : 0)), "Select: >");
+}
+
+TEST_F(SocketLineTest, AQueuedPromptLeavesBeforeASleep) {
+  auto line = Open("fd:");
+  line->SendChar('?');
+  line->FlushSoon();
+  host::MakeRealClock()->Sleep(0.001);
+  EXPECT_TRUE(Readable(Peer()));
+}
 
 TEST_F(SocketLineTest, OutputWaitsForFlushAndLeavesWhole) {
   auto line = Open("fd:");

@@ -1,0 +1,18 @@
+#pragma once
+// Output to the caller leaves in as few writes as possible: a line queues
+// what the kit sends, and everything queued goes out just before the process
+// blocks (a key wait, a pause, music, a lock wait, a child program) or when
+// the queue fills. The caller never waits on bytes the door already sent.
+
+namespace host {
+
+class FdLine;
+
+// Every open line over descriptors is known here.
+void RegisterQueuedOutput(FdLine* line);
+void UnregisterQueuedOutput(FdLine* line);
+
+// Writes out whatever every open line holds queued.
+void FlushQueuedOutput();
+
+}  // namespace host
