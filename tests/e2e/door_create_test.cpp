@@ -41,7 +41,7 @@ TEST(DoorCreate, MaxBoothsRefusesBeforeAnyInput) {
                                std::to_string(c.maxBooths) + " booths " + Utf("\xC3");
     ASSERT_TRUE(caller.WaitForText(Utf("\xB4 ") + notice, 2, 21)) << c.maxBooths;
     EXPECT_FALSE(caller.Screen().Find("Enter Topic").has_value());
-    ASSERT_TRUE(PassPause(door, 2.3, "Main Menu", 38, 8));
+    ASSERT_TRUE(PassPause(door, 2.3, kMainMenu));
     EXPECT_EQ(node.ReadBooths().size(), static_cast<size_t>(c.booths));
   }
 }
@@ -56,10 +56,9 @@ TEST(DoorCreate, MaxAnswersRefusesTheNextAnswerAndClosesOther) {
   ASSERT_TRUE(caller.WaitForText(
       Utf("\xB4 ") + "Sorry, the SysOp allows at most 3 answers per booth " + Utf("\xC3"), 2, 21));
   EXPECT_TRUE(caller.Screen().ShowsAt("[04] Candy", 1, 12));
-  ASSERT_TRUE(PassPause(door, 2.3, "Save? (Y/n)", 4, 21));
+  ASSERT_TRUE(PassPause(door, 2.3, kSave));
   EXPECT_EQ(caller.Raw().find("Allow users"), std::string::npos);
-  caller.Send("y");
-  ASSERT_TRUE(caller.WaitForText("Topic Added", 4, 21));
+  ASSERT_TRUE(SendUntil(caller, "y", kTopicAdded));
   std::vector<door::BoothRecord> booths = node.ReadBooths();
   ASSERT_EQ(booths.size(), 1u);
   EXPECT_EQ(node.AnswersOf(booths[0]), (std::vector<std::string>{"Chips", "Nuts", "Fruit"}));
@@ -76,9 +75,8 @@ TEST(DoorCreate, MaxAnswersZeroRefusesTheFirst) {
   ASSERT_TRUE(ToCreate(door));
   TypeBooth(caller, "Empty", "Nothing?", {"One"});
   ASSERT_TRUE(caller.WaitForText("Sorry, the SysOp allows at most 0 answers per booth", 4, 21));
-  ASSERT_TRUE(PassPause(door, 2.3, "Save? (Y/n)", 4, 21));
-  caller.Send("\r");
-  ASSERT_TRUE(caller.WaitForText("Topic Added", 4, 21));
+  ASSERT_TRUE(PassPause(door, 2.3, kSave));
+  ASSERT_TRUE(SendUntil(caller, "\r", kTopicAdded));
   door::BoothRecord booth = node.ReadBooths().at(0);
   EXPECT_EQ(booth.AnswerPos[0], -1);
   EXPECT_EQ(booth.AllowNew, 0);
@@ -94,11 +92,9 @@ TEST(DoorCreate, NoAnswersOrOneLetVotersAddTheirOwnWithoutAsking) {
     std::vector<std::string> typed;
     if (answers == 1) typed.push_back("Only");
     TypeBooth(caller, "Open", "Your idea?", typed);
-    caller.Send("\r");
-    ASSERT_TRUE(caller.WaitForText("Save? (Y/n)", 4, 21));
+    ASSERT_TRUE(SendUntil(caller, "\r", kSave));
     EXPECT_EQ(caller.Raw().find("Allow users"), std::string::npos);
-    caller.Send("Y");
-    ASSERT_TRUE(caller.WaitForText("Topic Added", 4, 21));
+    ASSERT_TRUE(SendUntil(caller, "Y", kTopicAdded));
     door::BoothRecord booth = node.ReadBooths().at(0);
     EXPECT_EQ(door::AnswerCount(booth), answers);
     EXPECT_EQ(booth.AllowNew, 1);
@@ -121,11 +117,10 @@ TEST(DoorCreate, NothingIsWrittenBeforeSaveY) {
   ASSERT_TRUE(caller.WaitForText("Allow users to add their own responses (\"Other\")? (Y/n)", 4, 21));
   EXPECT_EQ(node.dir.ReadFile("PLARK.DAT"), dat);
   EXPECT_EQ(node.dir.ReadFile("PLARK.ASW"), asw);
-  caller.Send("y");
-  ASSERT_TRUE(caller.WaitForText("Save? (Y/n)", 4, 21));
+  ASSERT_TRUE(SendUntil(caller, "y", kSave));
   caller.Send("n");
   ASSERT_TRUE(caller.WaitForText("Discarded. ", 4, 21));
-  ASSERT_TRUE(PassPause(door, 1.1, "Main Menu", 38, 8));
+  ASSERT_TRUE(PassPause(door, 1.1, kMainMenu));
   EXPECT_EQ(node.dir.ReadFile("PLARK.DAT"), dat);
   EXPECT_EQ(node.dir.ReadFile("PLARK.ASW"), asw);
 }
@@ -140,8 +135,7 @@ TEST(DoorCreate, AnEmptyTopicOrQuestionReturnsToTheMenu) {
       caller.Send("Topic\r");
       ASSERT_TRUE(caller.WaitForText("[Enter Question]", 32, 6));
     }
-    caller.Send("\r");
-    ASSERT_TRUE(caller.WaitForText("Main Menu", 38, 8));
+    ASSERT_TRUE(SendUntil(caller, "\r", kMainMenu));
     EXPECT_EQ(node.dir.ReadFile("PLARK.DAT"), "");
   }
 }
@@ -177,8 +171,7 @@ TEST(DoorCreate, EveryTextPassesTheFilter) {
   EXPECT_TRUE(caller.Screen().ShowsAt("[01] **** it", 1, 9));
   EXPECT_TRUE(caller.Screen().ShowsAt("****tail ****", 34, 5));
   EXPECT_TRUE(caller.Screen().ShowsAt("****ens?", 36, 6));
-  caller.Send("\rn\r");
-  ASSERT_TRUE(caller.WaitForText("Topic Added", 4, 21));
+  ASSERT_TRUE(SendUntil(caller, "\rn\r", kTopicAdded));
   door::BoothRecord booth = node.ReadBooths().at(0);
   EXPECT_EQ(booth.Topic.Text(), "****tail ****");
   EXPECT_EQ(booth.Question.Text(), "****ens?");
@@ -193,8 +186,7 @@ TEST(DoorCreate, ColourCodesAreStoredAsTyped) {
   TypeBooth(caller, "~CRed~~", "~GWhy?", {"~Agreen"});
   ASSERT_TRUE(caller.WaitForText("[01] green", 1, 9));
   EXPECT_EQ(caller.Screen().Fg(6, 9), 10);
-  caller.Send("\r\r");
-  ASSERT_TRUE(caller.WaitForText("Topic Added", 4, 21));
+  ASSERT_TRUE(SendUntil(caller, "\r\r", kTopicAdded));
   door::BoothRecord booth = node.ReadBooths().at(0);
   EXPECT_EQ(booth.Topic.Text(), "~CRed~~");
   EXPECT_EQ(node.AnswersOf(booth), (std::vector<std::string>{"~Agreen"}));

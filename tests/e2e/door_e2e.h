@@ -156,14 +156,55 @@ inline ::testing::AssertionResult WaitForItem(Side& caller, int item, int barBac
       "the bar on item " + std::to_string(item));
 }
 
+// The door's prompts and marks, where each stands on the caller's screen.
+struct Prompt {
+  std::string_view text;
+  int column, row;
+};
+inline constexpr Prompt kTitle{"press [enter] to continue", 29, 18};
+inline constexpr Prompt kMainMenu{"Main Menu", 38, 8};
+inline constexpr Prompt kSelect{"Select: ", 4, 21};
+inline constexpr Prompt kMore{"More? (Y/n)", 4, 21};
+inline constexpr Prompt kVoteOnAllNew{"Vote on all new topics? (Y/n)", 4, 21};
+inline constexpr Prompt kVoteForThis{"Vote for this? (Y/n)? ", 4, 22};
+inline constexpr Prompt kResults{"enter", 73, 21};   // a booth's results, waiting for Enter
+inline constexpr Prompt kSave{"Save? (Y/n)", 4, 21};
+inline constexpr Prompt kTopicAdded{"Topic Added", 4, 21};
+
+inline ::testing::AssertionResult WaitFor(Side& side, const Prompt& prompt) {
+  return side.WaitForText(prompt.text, prompt.column, prompt.row);
+}
+
+// The keys, then the prompt they lead to.
+inline ::testing::AssertionResult SendUntil(Side& side, std::string_view keys, const Prompt& prompt) {
+  side.Send(keys);
+  return WaitFor(side, prompt);
+}
+
+// A list of booths or answers drawn down to `text` at the start of `row`,
+// and its prompt after it.
+inline ::testing::AssertionResult WaitForList(Side& side, std::string_view text, int row) {
+  auto shown = side.WaitForText(text, 1, row);
+  if (!shown) return shown;
+  return WaitFor(side, kSelect);
+}
+
 // Past the title to the main menu, the bar on item 1.
 inline ::testing::AssertionResult ToMainMenu(DoorProcess& door) {
-  auto shown = door.Caller().WaitForText("press [enter] to continue", 29, 18);
+  auto shown = WaitFor(door.Caller(), kTitle);
   if (!shown) return shown;
   door.Caller().Send("\r");
-  auto menu = door.Caller().WaitForText("Main Menu", 38, 8);
+  auto menu = WaitFor(door.Caller(), kMainMenu);
   if (!menu) return menu;
   return WaitForItem(door.Caller(), 1);
+}
+
+// From the main menu into the booth list of item 1 (vote) or 2 (results).
+inline ::testing::AssertionResult ToBoothList(DoorProcess& door, int item) {
+  auto menu = ToMainMenu(door);
+  if (!menu) return menu;
+  door.Caller().Send(item == 1 ? "\r" : "2\r");
+  return door.Caller().WaitForText(item == 1 ? "Voting" : "View Results", item == 1 ? 37 : 34, 5);
 }
 
 // Moves the door's clock past a message pause until `text` shows: a move
@@ -175,6 +216,9 @@ inline ::testing::AssertionResult PassPause(DoorProcess& door, double seconds, s
     if (door.Caller().WaitForText(text, column, row, 0.25)) return ::testing::AssertionSuccess();
   }
   return door.Caller().WaitForText(text, column, row);
+}
+inline ::testing::AssertionResult PassPause(DoorProcess& door, double seconds, const Prompt& prompt) {
+  return PassPause(door, seconds, prompt.text, prompt.column, prompt.row);
 }
 
 // The caller's screen once the door waits for input again.

@@ -114,8 +114,7 @@ TEST(DoorMenu, SpaceShowsTheHelpAndAKeyReturnsToTheSameItem) {
   EXPECT_EQ(t.Fg(18, 7), 11);   // the label's M in HotkeyColor
   EXPECT_EQ(t.Bg(18, 7), 1);    // on InputBackColor
   EXPECT_EQ(t.Fg(19, 7), 15);
-  caller.Send("q");
-  ASSERT_TRUE(caller.WaitForText("Main Menu", 38, 8));
+  ASSERT_TRUE(SendUntil(caller, "q", kMainMenu));
   ASSERT_TRUE(WaitForItem(caller, 2));
 }
 
@@ -162,7 +161,7 @@ TEST(DoorScreens, TheTitleStaysInItsArea) {
   Node node;
   DoorProcess door(node.Door());
   const VTerminal& t = door.Caller().Screen();
-  ASSERT_TRUE(door.Caller().WaitForText("press [enter] to continue", 29, 18));
+  ASSERT_TRUE(WaitFor(door.Caller(), kTitle));
   for (int row = 1; row <= 14; ++row)
     for (int col = 1; col <= 80; ++col) {
       bool inside = row >= 2 && col >= 17 && col <= 65;
@@ -195,7 +194,7 @@ TEST(DoorScreens, TheConfigurationsColoursRestyleTheScreens) {
   DoorProcess door(node.Door());
   Side& caller = door.Caller();
   const VTerminal& t = caller.Screen();
-  ASSERT_TRUE(caller.WaitForText("press [enter] to continue", 29, 18));
+  ASSERT_TRUE(WaitFor(caller, kTitle));
   EXPECT_EQ(t.Fg(17, 7), 14);    // the name's top row in FrameColor1
   EXPECT_EQ(t.Fg(29, 18), 10);   // "press" in NormalColor
   caller.Send("\r");

@@ -19,7 +19,7 @@ TEST(DoorVisit, CreateVoteViewAndLeave) {
   const VTerminal& t = caller.Screen();
 
   // The title, and its prompt at row 18, column 29.
-  ASSERT_TRUE(caller.WaitForText("press [enter] to continue", 29, 18));
+  ASSERT_TRUE(WaitFor(caller, kTitle));
   EXPECT_TRUE(t.ShowsAt(Utf("\xC4"), 17, 15));
   EXPECT_TRUE(t.ShowsAt(Utf("\xC4"), 65, 17));
   EXPECT_TRUE(t.ShowsAt("v1.00a", 59, 13));
@@ -56,11 +56,9 @@ TEST(DoorVisit, CreateVoteViewAndLeave) {
   EXPECT_TRUE(t.ShowsAt("[02] Dog", 1, 10));
   caller.Send("\r");
   ASSERT_TRUE(caller.WaitForText("Allow users to add their own responses (\"Other\")? (Y/n)", 4, 21));
-  caller.Send("n");
-  ASSERT_TRUE(caller.WaitForText("Save? (Y/n)", 4, 21));
-  caller.Send("\r");
-  ASSERT_TRUE(caller.WaitForText("Topic Added", 4, 21));
-  ASSERT_TRUE(PassPause(door, 1.3, "Main Menu", 38, 8));
+  ASSERT_TRUE(SendUntil(caller, "n", kSave));
+  ASSERT_TRUE(SendUntil(caller, "\r", kTopicAdded));
+  ASSERT_TRUE(PassPause(door, 1.3, kMainMenu));
   ASSERT_TRUE(WaitForItem(caller, 3));
 
   // Vote on all new topics: Colours first, then Pets.
@@ -68,18 +66,16 @@ TEST(DoorVisit, CreateVoteViewAndLeave) {
   ASSERT_TRUE(WaitForItem(caller, 1));
   caller.Send("\r");
   ASSERT_TRUE(caller.WaitForText("Voting", 37, 5));
-  ASSERT_TRUE(caller.WaitForText("Vote on all new topics? (Y/n)", 4, 21));
+  ASSERT_TRUE(WaitFor(caller, kVoteOnAllNew));
   EXPECT_TRUE(t.ShowsAt("[01] Colours", 1, 9));
   EXPECT_TRUE(t.ShowsAt("[02] Pets", 1, 10));
-  caller.Send("y");
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
+  ASSERT_TRUE(SendUntil(caller, "y", kSelect));
   EXPECT_TRUE(t.ShowsAt("Colours", 37, 5));
   EXPECT_TRUE(t.ShowsAt("[03] Blue", 1, 11));
   caller.Send("3\r");
   ASSERT_TRUE(caller.WaitForText("[Blue] " + Utf("\xC3\xC4"), 4, 21));
-  ASSERT_TRUE(caller.WaitForText("Vote for this? (Y/n)? ", 4, 22));
-  caller.Send("y");
-  ASSERT_TRUE(caller.WaitForText("enter", 73, 21));
+  ASSERT_TRUE(WaitFor(caller, kVoteForThis));
+  ASSERT_TRUE(SendUntil(caller, "y", kResults));
   EXPECT_TRUE(t.ShowsAt("Topic 00001", 4, 21));
   // Three answers of one vote each: all lead, all blink.
   for (int row = 9; row <= 11; ++row) {
@@ -91,11 +87,9 @@ TEST(DoorVisit, CreateVoteViewAndLeave) {
   EXPECT_EQ(t.Fg(63, 9), kLightCyan);   // HotkeyColor
   caller.Send("\r");
   ASSERT_TRUE(caller.WaitForText("Pets", 38, 5));
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
-  caller.Send("1\r");
-  ASSERT_TRUE(caller.WaitForText("Vote for this? (Y/n)? ", 4, 22));
-  caller.Send("\r");
-  ASSERT_TRUE(caller.WaitForText("enter", 73, 21));
+  ASSERT_TRUE(WaitFor(caller, kSelect));
+  ASSERT_TRUE(SendUntil(caller, "1\r", kVoteForThis));
+  ASSERT_TRUE(SendUntil(caller, "\r", kResults));
   EXPECT_TRUE(t.ShowsAt("100.0% (1 Vote)", 63, 9));
   EXPECT_TRUE(t.ShowsAt("0.0% (0 Votes)", 63, 10));
   EXPECT_TRUE(t.Blink(6, 9));
@@ -109,11 +103,10 @@ TEST(DoorVisit, CreateVoteViewAndLeave) {
   ASSERT_TRUE(WaitForItem(caller, 2));
   caller.Send("\r");
   ASSERT_TRUE(caller.WaitForText("View Results", 34, 5));
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
+  ASSERT_TRUE(WaitFor(caller, kSelect));
   EXPECT_TRUE(t.ShowsAt("[01] Colours", 1, 9));
   EXPECT_TRUE(t.ShowsAt("[02] Pets", 1, 10));
-  caller.Send("1\r");
-  ASSERT_TRUE(caller.WaitForText("enter", 73, 21));
+  ASSERT_TRUE(SendUntil(caller, "1\r", kResults));
   EXPECT_TRUE(t.ShowsAt("[03] Blue", 1, 11));
   EXPECT_TRUE(t.ShowsAt("33.3% (1 Vote)", 63, 11));
   caller.Send("\r");

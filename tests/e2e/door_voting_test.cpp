@@ -8,12 +8,20 @@ namespace {
 
 std::string Numbered(const char* stem, int n) { return stem + std::to_string(n); }
 
-// Into the booth list of main menu item 1 (vote) or 2 (results).
-::testing::AssertionResult ToList(DoorProcess& door, int item) {
-  auto menu = ToMainMenu(door);
-  if (!menu) return menu;
-  door.Caller().Send(item == 1 ? "\r" : "2\r");
-  return door.Caller().WaitForText(item == 1 ? "Voting" : "View Results", item == 1 ? 37 : 34, 5);
+// Into the voting list, at its "Vote on all new topics?".
+::testing::AssertionResult ToVoteOnAllNew(DoorProcess& door) {
+  auto list = ToBoothList(door, 1);
+  if (!list) return list;
+  return WaitFor(door.Caller(), kVoteOnAllNew);
+}
+
+// From the results list into the results of booth `number`.
+::testing::AssertionResult ToResultsOf(DoorProcess& door, std::string_view number) {
+  auto list = ToBoothList(door, 2);
+  if (!list) return list;
+  auto select = WaitFor(door.Caller(), kSelect);
+  if (!select) return select;
+  return SendUntil(door.Caller(), std::string(number) + "\r", kResults);
 }
 
 TEST(DoorVoting, TheListPagesAtElevenBooths) {
@@ -22,13 +30,12 @@ TEST(DoorVoting, TheListPagesAtElevenBooths) {
   DoorProcess door(node.Door());
   Side& caller = door.Caller();
   const VTerminal& t = caller.Screen();
-  ASSERT_TRUE(ToList(door, 1));
-  ASSERT_TRUE(caller.WaitForText("More? (Y/n)", 4, 21));
+  ASSERT_TRUE(ToBoothList(door, 1));
+  ASSERT_TRUE(WaitFor(caller, kMore));
   EXPECT_TRUE(t.ShowsAt("[01] Topic 1", 1, 9));
   EXPECT_TRUE(t.ShowsAt("[11] Topic 11", 1, 19));
   EXPECT_EQ(t.Fg(2, 9), 9);   // the number in HighlightColor
-  caller.Send("y");
-  ASSERT_TRUE(caller.WaitForText("Vote on all new topics? (Y/n)", 4, 21));
+  ASSERT_TRUE(SendUntil(caller, "y", kVoteOnAllNew));
   EXPECT_TRUE(t.RowIs(9, "[12] Topic 12"));
   for (int row = 10; row <= 19; ++row) EXPECT_TRUE(t.RowIs(row, "")) << row;
 }
@@ -38,11 +45,10 @@ TEST(DoorVoting, MoreNEndsTheListingAtTheFirstPage) {
   for (int i = 1; i <= 11; ++i) node.AddBooth(Numbered("Topic ", i), "?", {"a", "b"});
   DoorProcess door(node.Door());
   Side& caller = door.Caller();
-  ASSERT_TRUE(ToList(door, 1));
+  ASSERT_TRUE(ToBoothList(door, 1));
   // Exactly eleven: "More?" after the eleventh all the same.
-  ASSERT_TRUE(caller.WaitForText("More? (Y/n)", 4, 21));
-  caller.Send("n");
-  ASSERT_TRUE(caller.WaitForText("Vote on all new topics? (Y/n)", 4, 21));
+  ASSERT_TRUE(WaitFor(caller, kMore));
+  ASSERT_TRUE(SendUntil(caller, "n", kVoteOnAllNew));
   EXPECT_TRUE(caller.Screen().ShowsAt("[11] Topic 11", 1, 19));
 }
 
@@ -54,16 +60,12 @@ TEST(DoorVoting, AnswersPageAtElevenAndOtherComesLast) {
   DoorProcess door(node.Door());
   Side& caller = door.Caller();
   const VTerminal& t = caller.Screen();
-  ASSERT_TRUE(ToList(door, 1));
-  ASSERT_TRUE(caller.WaitForText("Vote on all new topics? (Y/n)", 4, 21));
-  caller.Send("n");
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
-  caller.Send("1\r");
-  ASSERT_TRUE(caller.WaitForText("More? (Y/n)", 4, 21));
+  ASSERT_TRUE(ToVoteOnAllNew(door));
+  ASSERT_TRUE(SendUntil(caller, "n", kSelect));
+  ASSERT_TRUE(SendUntil(caller, "1\r", kMore));
   EXPECT_TRUE(t.ShowsAt("[01] Answer 1", 1, 9));
   EXPECT_TRUE(t.ShowsAt("[11] Answer 11", 1, 19));
-  caller.Send("\r");
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
+  ASSERT_TRUE(SendUntil(caller, "\r", kSelect));
   EXPECT_TRUE(t.RowIs(9, "[12] Answer 12"));
   EXPECT_TRUE(t.RowIs(11, "[14] Answer 14"));
   EXPECT_TRUE(t.RowIs(12, "[15] Other"));
@@ -74,8 +76,7 @@ TEST(DoorVoting, AnswersPageAtElevenAndOtherComesLast) {
   ASSERT_TRUE(Settled(door));
   EXPECT_TRUE(t.ShowsAt("Select: 1 ", 4, 21));
   caller.Send("\b\r");   // nothing chosen: back to the list
-  ASSERT_TRUE(caller.WaitForText("[01] Many", 1, 9));
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
+  ASSERT_TRUE(WaitForList(caller, "[01] Many", 9));
 }
 
 TEST(DoorVoting, ResultsPageAtElevenAnswers) {
@@ -92,10 +93,7 @@ TEST(DoorVoting, ResultsPageAtElevenAnswers) {
   DoorProcess door(node.Door());
   Side& caller = door.Caller();
   const VTerminal& t = caller.Screen();
-  ASSERT_TRUE(ToList(door, 2));
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
-  caller.Send("1\r");
-  ASSERT_TRUE(caller.WaitForText("enter", 73, 21));
+  ASSERT_TRUE(ToResultsOf(door, "1"));
   ASSERT_TRUE(Settled(door));
   EXPECT_TRUE(t.ShowsAt("[11] Answer 11", 1, 19));
   EXPECT_TRUE(t.ShowsAt("0.0% (0 Votes)", 63, 19));
@@ -103,7 +101,7 @@ TEST(DoorVoting, ResultsPageAtElevenAnswers) {
   EXPECT_TRUE(t.ShowsAt("Topic 00001", 4, 21));
   caller.Send("\r");
   ASSERT_TRUE(caller.WaitForText("[12] Answer 12", 1, 9));
-  ASSERT_TRUE(caller.WaitForText("enter", 73, 21));
+  ASSERT_TRUE(WaitFor(caller, kResults));
   EXPECT_TRUE(t.ShowsAt("100.0% (2 Votes)", 63, 9));
   EXPECT_TRUE(t.Blink(6, 9));
   EXPECT_TRUE(t.RowIs(10, ""));
@@ -118,13 +116,10 @@ TEST(DoorVoting, AResultLineNeverReachesColumn80) {
   node.AddBooth("Big", "Which?", {"Yes", "No"}, {100, 0}, false, {john});
   DoorProcess door(node.Door());
   Side& caller = door.Caller();
-  ASSERT_TRUE(ToList(door, 2));
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
-  caller.Send("1\r");
-  ASSERT_TRUE(caller.WaitForText("enter", 73, 21));
+  ASSERT_TRUE(ToResultsOf(door, "1"));
   EXPECT_TRUE(caller.Screen().ShowsAt("100.0% (100 Votes", 63, 9));
   EXPECT_EQ(caller.Screen().At(80, 9).cp437, ' ');
-  ASSERT_TRUE(door.Console().WaitForText("enter", 73, 21));
+  ASSERT_TRUE(WaitFor(door.Console(), kResults));
   EXPECT_TRUE(door.Console().Screen().ShowsAt("[02] No", 1, 10));
   EXPECT_TRUE(SameCells(caller.Screen(), door.Console().Screen(), 9, 11));
 }
@@ -138,20 +133,17 @@ TEST(DoorVoting, VoteOnAllNewRunsThroughEveryBoothNotVotedOn) {
   DoorProcess door(node.Door());
   Side& caller = door.Caller();
   const VTerminal& t = caller.Screen();
-  ASSERT_TRUE(ToList(door, 1));
-  ASSERT_TRUE(caller.WaitForText("Vote on all new topics? (Y/n)", 4, 21));
+  ASSERT_TRUE(ToVoteOnAllNew(door));
   EXPECT_TRUE(t.ShowsAt("[01] First", 1, 9));
   EXPECT_TRUE(t.ShowsAt("[03] Third", 1, 10));
   caller.Send("\r");   // Enter counts as Y
   ASSERT_TRUE(caller.WaitForText("First", 38, 5));
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
+  ASSERT_TRUE(WaitFor(caller, kSelect));
   caller.Send("0\r");   // 0 is refused as a first digit; Enter skips the booth
   ASSERT_TRUE(caller.WaitForText("Third", 38, 5));
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
-  caller.Send("2\r");
-  ASSERT_TRUE(caller.WaitForText("Vote for this? (Y/n)? ", 4, 22));
-  caller.Send("y");
-  ASSERT_TRUE(caller.WaitForText("enter", 73, 21));
+  ASSERT_TRUE(WaitFor(caller, kSelect));
+  ASSERT_TRUE(SendUntil(caller, "2\r", kVoteForThis));
+  ASSERT_TRUE(SendUntil(caller, "y", kResults));
   caller.Send("\r");
   ASSERT_TRUE(WaitForItem(caller, 1));
   EXPECT_EQ(caller.Raw().find("Second"), std::string::npos);
@@ -168,20 +160,16 @@ TEST(DoorVoting, AfterOneVoteTheListComesBackWithoutItAndWithoutTheQuestion) {
   DoorProcess door(node.Door());
   Side& caller = door.Caller();
   const VTerminal& t = caller.Screen();
-  ASSERT_TRUE(ToList(door, 1));
-  ASSERT_TRUE(caller.WaitForText("Vote on all new topics? (Y/n)", 4, 21));
-  caller.Send("n");
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
-  caller.Send("1\r1\ry");
-  ASSERT_TRUE(caller.WaitForText("enter", 73, 21));
+  ASSERT_TRUE(ToVoteOnAllNew(door));
+  ASSERT_TRUE(SendUntil(caller, "n", kSelect));
+  ASSERT_TRUE(SendUntil(caller, "1\r1\ry", kResults));
   caller.Send("\r");
-  ASSERT_TRUE(caller.WaitForText("[02] Second", 1, 9));
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
+  ASSERT_TRUE(WaitForList(caller, "[02] Second", 9));
   EXPECT_TRUE(t.RowIs(10, ""));
   // The wrong state: booth 1 is voted on now.
   caller.Send("1\r");
   ASSERT_TRUE(caller.WaitForText("You have already voted on that topic! " + Utf("\xC3"), 4, 21));
-  ASSERT_TRUE(PassPause(door, 1.1, "Select: ", 4, 21));
+  ASSERT_TRUE(PassPause(door, 1.1, kSelect));
   caller.Send("\r");
   ASSERT_TRUE(WaitForItem(caller, 1));
 }
@@ -193,13 +181,13 @@ TEST(DoorVoting, ResultsOfABoothNotVotedOnAreRefused) {
   node.AddBooth("Second", "Two?", {"c", "d"});
   DoorProcess door(node.Door());
   Side& caller = door.Caller();
-  ASSERT_TRUE(ToList(door, 2));
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
+  ASSERT_TRUE(ToBoothList(door, 2));
+  ASSERT_TRUE(WaitFor(caller, kSelect));
   EXPECT_TRUE(caller.Screen().RowIs(9, "[01] First"));
   EXPECT_TRUE(caller.Screen().RowIs(10, ""));
   caller.Send("2\r");
   ASSERT_TRUE(caller.WaitForText("You have not voted on that topic yet! " + Utf("\xC3"), 4, 21));
-  ASSERT_TRUE(PassPause(door, 1.1, "Select: ", 4, 21));
+  ASSERT_TRUE(PassPause(door, 1.1, kSelect));
   caller.Send("1\r");
   ASSERT_TRUE(caller.WaitForText("100.0% (1 Vote)", 63, 9));
 }
@@ -213,14 +201,11 @@ TEST(DoorVoting, NoAtTheConfirmationLeavesTheBoothAsItWas) {
   }();
   DoorProcess door(node.Door());
   Side& caller = door.Caller();
-  ASSERT_TRUE(ToList(door, 1));
-  ASSERT_TRUE(caller.WaitForText("Vote on all new topics? (Y/n)", 4, 21));
-  caller.Send("n1\r2\r");
-  ASSERT_TRUE(caller.WaitForText("Vote for this? (Y/n)? ", 4, 22));
+  ASSERT_TRUE(ToVoteOnAllNew(door));
+  ASSERT_TRUE(SendUntil(caller, "n1\r2\r", kVoteForThis));
   caller.Send("n");
   // Back at the list: the booth is still there to vote on.
-  ASSERT_TRUE(caller.WaitForText("[01] First", 1, 9));
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
+  ASSERT_TRUE(WaitForList(caller, "[01] First", 9));
   EXPECT_EQ(caller.Screen().RowCp437(22), "\xC0" + std::string(78, '\xC4') + "\xD9");
   EXPECT_EQ(node.dir.ReadFile("PLARK.DAT"), before);
 }
@@ -233,19 +218,16 @@ TEST(DoorVoting, OtherAddsTheCallersOwnAnswerThroughTheFilter) {
   DoorProcess door(node.Door());
   Side& caller = door.Caller();
   const VTerminal& t = caller.Screen();
-  ASSERT_TRUE(ToList(door, 1));
-  ASSERT_TRUE(caller.WaitForText("Vote on all new topics? (Y/n)", 4, 21));
+  ASSERT_TRUE(ToVoteOnAllNew(door));
   caller.Send("n1\r");
-  ASSERT_TRUE(caller.WaitForText("[04] Other", 1, 12));
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
+  ASSERT_TRUE(WaitForList(caller, "[04] Other", 12));
   caller.Send("4\r");
   ASSERT_TRUE(caller.WaitForText("[Enter New Vote Choice]", 29, 6));
   EXPECT_TRUE(t.ShowsAt("[Best pet?]", 35, 5));
   caller.Send("Dickens the dog\r");
   ASSERT_TRUE(caller.WaitForText("[****ens the dog] " + Utf("\xC3"), 4, 21));
-  ASSERT_TRUE(caller.WaitForText("Vote for this? (Y/n)? ", 4, 22));
-  caller.Send("y");
-  ASSERT_TRUE(caller.WaitForText("enter", 73, 21));
+  ASSERT_TRUE(WaitFor(caller, kVoteForThis));
+  ASSERT_TRUE(SendUntil(caller, "y", kResults));
   EXPECT_TRUE(t.ShowsAt("[04] ****ens the dog", 1, 12));
   EXPECT_TRUE(t.ShowsAt("25.0% (1 Vote)", 63, 12));
   EXPECT_TRUE(t.Blink(6, 9));   // Cat leads
@@ -269,8 +251,7 @@ TEST(DoorVoting, AnEmptyOwnAnswerChangesNothing) {
   const std::string before = node.dir.ReadFile("PLARK.DAT");
   DoorProcess door(node.Door());
   Side& caller = door.Caller();
-  ASSERT_TRUE(ToList(door, 1));
-  ASSERT_TRUE(caller.WaitForText("Vote on all new topics? (Y/n)", 4, 21));
+  ASSERT_TRUE(ToVoteOnAllNew(door));
   caller.Send("n1\r2\r");
   ASSERT_TRUE(caller.WaitForText("[Enter New Vote Choice]", 29, 6));
   ASSERT_TRUE(Settled(door));
@@ -285,11 +266,9 @@ TEST(DoorVoting, ABoothWithoutOtherTakesOnlyItsAnswers) {
   DoorProcess door(node.Door());
   Side& caller = door.Caller();
   const VTerminal& t = caller.Screen();
-  ASSERT_TRUE(ToList(door, 1));
-  ASSERT_TRUE(caller.WaitForText("Vote on all new topics? (Y/n)", 4, 21));
+  ASSERT_TRUE(ToVoteOnAllNew(door));
   caller.Send("n1\r");
-  ASSERT_TRUE(caller.WaitForText("[03] Fish", 1, 11));
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
+  ASSERT_TRUE(WaitForList(caller, "[03] Fish", 11));
   EXPECT_TRUE(t.RowIs(12, ""));
   caller.Send("43");
   ASSERT_TRUE(caller.WaitForText("Select: 3", 4, 21));
@@ -306,15 +285,14 @@ TEST(DoorVoting, ABoothHolding64AnswersOffersNoOther) {
   DoorProcess door(node.Door());
   Side& caller = door.Caller();
   const VTerminal& t = caller.Screen();
-  ASSERT_TRUE(ToList(door, 1));
-  ASSERT_TRUE(caller.WaitForText("Vote on all new topics? (Y/n)", 4, 21));
+  ASSERT_TRUE(ToVoteOnAllNew(door));
   caller.Send("n1\r");
   for (int page = 1; page <= 5; ++page) {
-    ASSERT_TRUE(caller.WaitForText("More? (Y/n)", 4, 21)) << page;
+    ASSERT_TRUE(WaitFor(caller, kMore)) << page;
     ASSERT_TRUE(Settled(door));
     caller.Send("y");
   }
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
+  ASSERT_TRUE(WaitFor(caller, kSelect));
   EXPECT_TRUE(t.RowIs(9, "[56] A56"));
   EXPECT_TRUE(t.RowIs(17, "[64] A64"));
   EXPECT_TRUE(t.RowIs(18, ""));
@@ -323,8 +301,7 @@ TEST(DoorVoting, ABoothHolding64AnswersOffersNoOther) {
   caller.Send("4\r");
   ASSERT_TRUE(caller.WaitForText("[A64] " + Utf("\xC3"), 4, 21));
   caller.Send("n");
-  ASSERT_TRUE(caller.WaitForText("[01] Full", 1, 9));
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
+  ASSERT_TRUE(WaitForList(caller, "[01] Full", 9));
   EXPECT_EQ(node.dir.ReadFile("PLARK.DAT"), dat);
   EXPECT_EQ(node.dir.ReadFile("PLARK.ASW"), asw);
 }
@@ -335,14 +312,12 @@ TEST(DoorVoting, TopicsShowTheirColourCodesCentredOnWhatIsVisible) {
   DoorProcess door(node.Door());
   Side& caller = door.Caller();
   const VTerminal& t = caller.Screen();
-  ASSERT_TRUE(ToList(door, 1));
-  ASSERT_TRUE(caller.WaitForText("Vote on all new topics? (Y/n)", 4, 21));
+  ASSERT_TRUE(ToVoteOnAllNew(door));
   EXPECT_TRUE(t.RowIs(9, "[01] Hot Cold~ John Smith"));
   EXPECT_EQ(t.Fg(6, 9), 12);    // ~C light red
   EXPECT_EQ(t.Fg(10, 9), 9);    // ~9 light blue
   caller.Send("n1\r");
-  ASSERT_TRUE(caller.WaitForText("[02] ~plain", 1, 10));
-  ASSERT_TRUE(caller.WaitForText("Select: ", 4, 21));
+  ASSERT_TRUE(WaitForList(caller, "[02] ~plain", 10));
   // "Hot Cold~ John Smith" has 20 visible characters: column 40 - 10.
   EXPECT_TRUE(t.ShowsAt("Hot Cold~ John Smith", 30, 5));
   EXPECT_TRUE(t.ShowsAt(std::string(27, ' '), 3, 5));
@@ -383,11 +358,11 @@ TEST(DoorVoting, AnotherNodesCleanupMovingTheCallerDownChangesNothingHeSees) {
   ASSERT_EQ(node.ReadUsers().at(0).Name.Text(), "John Smith");
 
   door.Caller().Send("\r");
-  ASSERT_TRUE(door.Caller().WaitForText("Vote on all new topics? (Y/n)", 4, 21));
+  ASSERT_TRUE(WaitFor(door.Caller(), kVoteOnAllNew));
   EXPECT_TRUE(door.Caller().Screen().RowIs(9, "[02] Not yet"));
   EXPECT_TRUE(door.Caller().Screen().RowIs(10, ""));
   door.Caller().Send("y2\ry");
-  ASSERT_TRUE(door.Caller().WaitForText("enter", 73, 21));
+  ASSERT_TRUE(WaitFor(door.Caller(), kResults));
   std::vector<door::BoothRecord> booths = node.ReadBooths();
   EXPECT_EQ(booths[1].Voted[0], 1);   // John's byte, where his record is now
   EXPECT_EQ(booths[1].Voted[1], 0);   // Anna's
