@@ -108,7 +108,15 @@ inline int ExitCodeOf(const std::function<void()>& body) {
 
 // A kit on fakes, started as InitDorvik would leave it, at 10:00:00.
 struct KitOnFakes {
-  explicit KitOnFakes(bool remote, host::LocalDateTime start = {1995, 5, 14, 10, 0, 0, 0, 0})
+  static constexpr host::LocalDateTime kStart{1995, 5, 14, 10, 0, 0, 0, 0};
+
+  explicit KitOnFakes(bool remote, host::LocalDateTime start = kStart)
+      : KitOnFakes(remote, start, std::make_unique<FakeConsole>(), nullptr) {}
+
+  // With a console of the test's own, and `moreDevices` setting devices
+  // beyond the fake wait.
+  KitOnFakes(bool remote, host::LocalDateTime start, std::unique_ptr<FakeConsole> consoleOwned,
+             const std::function<void(doorkit::KitDevices&)>& moreDevices)
       : clock(start) {
     CatchProgramEnd();
     doorkit::KitDevices devices;
@@ -121,9 +129,9 @@ struct KitOnFakes {
         clock.Advance(timeout);
       }
     };
+    if (moreDevices) moreDevices(devices);
     kit = std::make_unique<doorkit::Kit>(clock, devices);
     auto lineOwned = std::make_unique<FakeLine>();
-    auto consoleOwned = std::make_unique<FakeConsole>();
     line = lineOwned.get();
     console = consoleOwned.get();
     doorkit::CallInfo& info = kit->Info;

@@ -3,9 +3,7 @@
 // clock the test drives: as InitDorvik leaves it, with the kit's own sysop
 // actions in place.
 
-#include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,37 +35,15 @@ class SysopConsole : public kittest::FakeConsole {
   static constexpr int kNeverPolled = 1 << 20;
 };
 
-struct SysopKit {
-  explicit SysopKit(bool remote, host::LocalDateTime start = {1995, 5, 14, 10, 0, 0, 0, 0})
-      : clock(start), started(clock.Monotonic()) {
-    kittest::CatchProgramEnd();
-    doorkit::KitDevices devices;
-    devices.WaitForInput = [this](host::Line*, host::Console*, double timeout) {
-      waits.push_back(timeout);
-      if (waits.size() > 100000) throw std::runtime_error("the kit is spinning");
-      if (onWait) {
-        onWait(timeout);
-      } else {
-        clock.Advance(timeout);
-      }
-    };
-    devices.OpenSpeaker = [this] { return std::make_unique<RecordingSpeaker>(tones); };
-    kit = std::make_unique<doorkit::Kit>(clock, devices);
-    auto lineOwned = std::make_unique<kittest::FakeLine>();
-    auto consoleOwned = std::make_unique<SysopConsole>();
-    line = lineOwned.get();
-    console = consoleOwned.get();
-    doorkit::CallInfo& info = kit->Info;
-    info.ComPort = remote ? 1 : 0;
-    info.UserName = "John Smith";
-    info.Bps = 38400;
-    info.Initialised = true;
-    double now = kit->ClockSeconds();
-    info.CallStart = info.LastStatusTime = info.LastSliceTime = now;
-    kit->Attach(std::move(consoleOwned), remote ? std::move(lineOwned) : nullptr);
-    if (!remote) line = nullptr;
-    console->screen.SetWindow(1, 1, 80, 23);
-  }
+struct SysopKit : kittest::KitOnFakes {
+  explicit SysopKit(bool remote, host::LocalDateTime start = kStart)
+      : KitOnFakes(remote, start, std::make_unique<SysopConsole>(),
+                   [this](doorkit::KitDevices& devices) {
+                     // Opened only when a tone is played, long after this is made.
+                     devices.OpenSpeaker = [this] { return std::make_unique<RecordingSpeaker>(tones); };
+                   }),
+        sysopConsole(static_cast<SysopConsole*>(console)),
+        started(clock.Monotonic()) {}
 
   // Status rows 1 and 2 (screen rows 24 and 25) without trailing blanks.
   std::string StatusRow(int row) const {
@@ -77,14 +53,9 @@ struct SysopKit {
   }
   double Elapsed() { return clock.Monotonic() - started; }
 
-  host::ManualClock clock;
+  SysopConsole* sysopConsole;
   double started;
-  std::unique_ptr<doorkit::Kit> kit;
-  kittest::FakeLine* line = nullptr;
-  SysopConsole* console = nullptr;
-  std::vector<double> waits;
   std::vector<host::SpeakerEvent> tones;
-  std::function<void(double)> onWait;   // replaces "advance the clock by the timeout"
 };
 
 }  // namespace sysoptest

@@ -168,7 +168,7 @@ TEST(SysopTasker, ASysopTerminalThatHangsUpLetsTheCallerGoOn) {
     if (++waits == 1)
       f.console->Press('X');
     else
-      f.console->keyboardGone = true;   // after one key the terminal goes
+      f.sysopConsole->keyboardGone = true;   // after one key the terminal goes
   };
   EXPECT_EQ(doorkit::TaskerSetup(*f.kit), 0);
   EXPECT_EQ(waits, 2);
