@@ -19,6 +19,28 @@ std::string RubOut(size_t count) {
   return text;
 }
 
+// Keys until Enter, echoed: a printable key joins `text` when `accept`
+// returns true for it (and echoes as typed); Backspace takes the last
+// character back, Ctrl-Y all of them.
+template <class Accept>
+void EditUntilEnter(Kit& kit, std::string& text, Accept accept) {
+  for (;;) {
+    uint8_t c = kit.WaitKey();
+    if (c == kEnter) return;
+    if (c >= 32 && c <= 126) {
+      if (accept(static_cast<char>(c))) kit.SendString(std::string(1, static_cast<char>(c)));
+    } else if (c == kBackspace) {
+      if (!text.empty()) {
+        text.pop_back();
+        kit.SendString(kRubOut);
+      }
+    } else if (c == kCtrlY) {
+      kit.SendString(RubOut(text.size()));
+      text.clear();
+    }
+  }
+}
+
 }  // namespace
 
 void Kit::SaveColors() {
@@ -45,24 +67,11 @@ std::string Kit::InputLine(int maxLength, std::string_view initial) {
     SendString(std::string(most, ' ') + "\x1b[" + std::to_string(most) + "D");
   }
   SendString(result);
-  for (;;) {
-    uint8_t c = WaitKey();
-    if (c == kEnter) break;
-    if (c >= 32 && c <= 126) {
-      if (result.size() < most) {
-        result.push_back(static_cast<char>(c));
-        SendString(std::string(1, static_cast<char>(c)));
-      }
-    } else if (c == kBackspace) {
-      if (!result.empty()) {
-        result.pop_back();
-        SendString(kRubOut);
-      }
-    } else if (c == kCtrlY) {
-      SendString(RubOut(result.size()));
-      result.clear();
-    }
-  }
+  EditUntilEnter(*this, result, [&](char c) {
+    if (result.size() >= most) return false;
+    result.push_back(c);
+    return true;
+  });
   SendLine("");
   RestoreColors();
   return result;
@@ -83,28 +92,16 @@ std::string Kit::InputNumber(std::string_view maxText, std::string_view initial)
     SendString("\x1b[" + std::to_string(width) + "D");
   }
   SendString(result);
-  for (;;) {
-    uint8_t c = WaitKey();
-    if (c == kEnter) break;
-    if (c >= '0' && c <= '9') {
-      if (c == '0' && (result.empty() || result == "0")) continue;  // no leading zero
-      std::string candidate = result + static_cast<char>(c);
-      int32_t value = 0;
-      // A candidate too long for 32 bits is refused, not read as -1.
-      if (ParseLong(candidate, value) && value <= most) {
-        result = candidate;
-        SendString(std::string(1, static_cast<char>(c)));
-      }
-    } else if (c == kBackspace) {
-      if (!result.empty()) {
-        result.pop_back();
-        SendString(kRubOut);
-      }
-    } else if (c == kCtrlY) {
-      SendString(RubOut(result.size()));
-      result.clear();
-    }
-  }
+  EditUntilEnter(*this, result, [&](char c) {
+    if (c < '0' || c > '9') return false;
+    if (c == '0' && (result.empty() || result == "0")) return false;  // no leading zero
+    std::string candidate = result + c;
+    int32_t value = 0;
+    // A candidate too long for 32 bits is refused, not read as -1.
+    if (!ParseLong(candidate, value) || value > most) return false;
+    result = candidate;
+    return true;
+  });
   RestoreColors();
   if (result.empty()) result = "0";
   return result;
