@@ -38,14 +38,9 @@ class BoothList {
     state_.slots.SaveScreen(kBoothListSlot);
     DrawFrame();
     ListArea();
-    if (booths_.TryOpen(door::kBoothFileName, host::DosFile::Mode::Reset,
-                              door::BoothRecord::kSize) != 0) {
-      FullScreen(s_);
-      ShowErrorBox(state_, "Error", "No datafile available");
-      GetKeyWithHelp(state_, "MISSING");
-      state_.slots.RestoreScreen(kBoothListSlot);
+    if (!OpenOrShowMissing(state_, booths_, door::kBoothFileName, door::BoothRecord::kSize,
+                           "No datafile available", kBoothListSlot))
       return;
-    }
     LoadFirstPage();
     for (;;) {
       // An empty list has no bar: there is no booth to act on.
@@ -80,12 +75,7 @@ class BoothList {
 
   void DrawFrame() {
     FullScreen(s_);
-    SetColor(s_, c_.BorderColor);
-    WriteAt(s_, 3, 6, "\xC9\xCD\xB5");
-    SetColor(s_, c_.BarLowerColor);
-    SetBackground(s_, c_.BarBackColor);
-    WriteClipped(s_, " Available Topics ");
-    SetColor(s_, c_.BorderColor);
+    DrawTitleTab(state_, 3, 6, " Available Topics ");
     WriteClipped(s_, "\xC6" + std::string(41, '\xCD') + "[");
     SetColor(s_, c_.HighlightColor);
     WriteClipped(s_, "F1=Help");

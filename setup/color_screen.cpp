@@ -67,12 +67,7 @@ void ColorScreenPass(SetupState& state) {
   SetColor(s, c.BorderColor);
   WriteAt(s, 19, 18, "\xC9" + std::string(40, '\xCD') + "\xBB");
   WriteAt(s, 19, 19, "\xBA ");
-  SetColor(s, c.HotkeyColor);
-  WriteClipped(s, "A");
-  SetColor(s, c.BorderColor);
-  WriteClipped(s, ") ");
-  SetColor(s, c.NormalColor);
-  WriteClipped(s, "Sample Input: ");
+  WriteKeyLabel(state, 21, 19, c.HotkeyColor, 'A', "Sample Input: ");
   SetColor(s, c.InputColor);
   SetBackground(s, c.InputBackColor);
   WriteClipped(s, "test      ");

@@ -26,12 +26,7 @@ std::string Shown(int32_t value, int width) { return common::PadRight(common::Nu
 void DrawLine(SetupState& state, char key, int row, const char* label, const std::string& value) {
   host::TextScreen& s = state.screen;
   const door::ConfigRecord& c = state.config;
-  SetColor(s, c.HotkeyColor);
-  WriteAt(s, 21, row, std::string(1, key));
-  SetColor(s, c.BorderColor);
-  WriteClipped(s, ") ");
-  SetColor(s, c.NormalColor);
-  WriteClipped(s, label);
+  WriteKeyLabel(state, 21, row, c.HotkeyColor, key, label);
   SetColor(s, c.BorderColor);
   WriteClipped(s, "[");
   SetColor(s, c.HighlightColor);

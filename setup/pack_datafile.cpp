@@ -20,11 +20,7 @@ void DrawQuestion(SetupState& state) {
   host::TextScreen& s = state.screen;
   const door::ConfigRecord& c = state.config;
   FullScreen(s);
-  SetColor(s, c.BorderColor);
-  WriteAt(s, 18, 9, "\xC9\xCD\xB5");
-  SetColor(s, c.BarLowerColor);
-  SetBackground(s, c.BarBackColor);
-  WriteClipped(s, " Pollark Setup - ");
+  DrawTitleTab(state, 18, 9, " Pollark Setup - ");
   SetColor(s, static_cast<uint8_t>(c.BarLowerColor | 0x80));
   SetBackground(s, c.BarBackColor);
   WriteClipped(s, "Packing ");

@@ -49,13 +49,8 @@ void ResultsViewer(SetupState& state, const door::BoothRecord& shown) {
   size_t top = 1;
 
   host::DosFile answers;
-  if (answers.TryOpen(door::kAnswerFileName, host::DosFile::Mode::Reset, 1) != 0) {
-    FullScreen(s);
-    ShowErrorBox(state, "Error", "No results available");
-    GetKeyWithHelp(state, "MISSING");
-    state.slots.RestoreScreen(kResultsSlot);
+  if (!OpenOrShowMissing(state, answers, door::kAnswerFileName, 1, "No results available", kResultsSlot))
     return;
-  }
   std::vector<ResultLine> lines;
   uint32_t total = 0;
   for (size_t j = 0; j < booth.AnswerPos.size() && booth.AnswerPos[j] >= 0; ++j) {

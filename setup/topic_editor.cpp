@@ -22,12 +22,7 @@ void DrawItem(SetupState& state, int row, char letter, const char* label, const 
               bool hasValue) {
   host::TextScreen& s = state.screen;
   const door::ConfigRecord& c = state.config;
-  SetColor(s, c.HighlightColor);
-  WriteAt(s, 4, row, std::string(1, letter));
-  SetColor(s, c.BorderColor);
-  WriteClipped(s, ") ");
-  SetColor(s, c.NormalColor);
-  WriteClipped(s, label);
+  WriteKeyLabel(state, 4, row, c.HighlightColor, letter, label);
   if (!hasValue) return;
   SetColor(s, c.InputColor);
   SetBackground(s, c.InputBackColor);
@@ -113,13 +108,8 @@ bool AnswerEditor(SetupState& state, door::BoothRecord& booth) {
   SetColor(s, c.NormalColor);
 
   host::DosFile answers;
-  if (answers.TryOpen(door::kAnswerFileName, host::DosFile::Mode::Reset, 1) != 0) {
-    FullScreen(s);
-    ShowErrorBox(state, "Error", "No answers available");
-    GetKeyWithHelp(state, "MISSING");
-    state.slots.RestoreScreen(kAnswerEditorSlot);
+  if (!OpenOrShowMissing(state, answers, door::kAnswerFileName, 1, "No answers available", kAnswerEditorSlot))
     return false;
-  }
   slots.fill(kNoAnswer);
   for (int j = 0; j < door::kAnswerSlots && booth.AnswerPos[static_cast<size_t>(j)] >= 0; ++j) {
     std::string text = door::ReadAnswer(answers, booth.AnswerPos[static_cast<size_t>(j)]);

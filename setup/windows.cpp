@@ -112,12 +112,7 @@ void ShowErrorBox(SetupState& state, std::string_view title, std::string_view me
   int w = static_cast<int>(std::max(title.size(), message.size())) + 2;
   int left = 39 - w / 2;
   int titleRule = std::max(0, w - static_cast<int>(title.size()) - 5);
-  SetColor(s, c.BorderColor);
-  WriteAt(s, left, 10, "\xC9\xCD\xB5");
-  SetColor(s, c.BarLowerColor);
-  SetBackground(s, c.BarBackColor);
-  WriteClipped(s, " " + std::string(title) + " ");
-  SetColor(s, c.BorderColor);
+  DrawTitleTab(state, left, 10, " " + std::string(title) + " ");
   WriteClipped(s, "\xC6" + std::string(static_cast<size_t>(titleRule), '\xCD') + "\xBB");
   WriteAt(s, left, 11, "\xBA ");
   SetColor(s, c.NormalColor);
@@ -142,6 +137,39 @@ void DrawCaptionLine(SetupState& state, std::string_view caption, int row) {
   WriteClipped(s, " " + std::string(caption) + " ");
   SetColor(s, c.BorderColor);
   WriteClipped(s, "\xC6\xCD\xBC");
+}
+
+void DrawTitleTab(SetupState& state, int column, int row, std::string_view title) {
+  host::TextScreen& s = state.screen;
+  const door::ConfigRecord& c = state.config;
+  SetColor(s, c.BorderColor);
+  WriteAt(s, column, row, "\xC9\xCD\xB5");
+  SetColor(s, c.BarLowerColor);
+  SetBackground(s, c.BarBackColor);
+  WriteClipped(s, title);
+  SetColor(s, c.BorderColor);
+}
+
+void WriteKeyLabel(SetupState& state, int column, int row, uint8_t keyColor, char key,
+                   std::string_view label) {
+  host::TextScreen& s = state.screen;
+  const door::ConfigRecord& c = state.config;
+  SetColor(s, keyColor);
+  WriteAt(s, column, row, std::string(1, key));
+  SetColor(s, c.BorderColor);
+  WriteClipped(s, ") ");
+  SetColor(s, c.NormalColor);
+  WriteClipped(s, label);
+}
+
+bool OpenOrShowMissing(SetupState& state, host::DosFile& file, std::string_view name, size_t recordSize,
+                       std::string_view message, uint8_t slot) {
+  if (file.TryOpen(name, host::DosFile::Mode::Reset, recordSize) == 0) return true;
+  FullScreen(state.screen);
+  ShowErrorBox(state, "Error", message);
+  GetKeyWithHelp(state, "MISSING");
+  state.slots.RestoreScreen(slot);
+  return false;
 }
 
 }  // namespace setup

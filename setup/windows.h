@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/dos_file.h"
 #include "host/text_screen.h"
 #include "setup/setup_state.h"
 
@@ -50,5 +51,16 @@ void WritePipeText(SetupState& state, std::string_view text);
 void ShowErrorBox(SetupState& state, std::string_view title, std::string_view message);
 // The bottom line of a 74-column window from column 3 with a caption in it.
 void DrawCaptionLine(SetupState& state, std::string_view caption, int row);
+// A window's top-left corner at `column`, `row` with its title on the bar's
+// colours; BorderColor is in force after it.
+void DrawTitleTab(SetupState& state, int column, int row, std::string_view title);
+// An item's "K) label": the key in `keyColor`, ") " in BorderColor, the
+// label in NormalColor.
+void WriteKeyLabel(SetupState& state, int column, int row, uint8_t keyColor, char key,
+                   std::string_view label);
+// Opens a data file to read; when it cannot, says `message` in an error box,
+// waits for a key and puts back the screen saved in `slot`.
+bool OpenOrShowMissing(SetupState& state, host::DosFile& file, std::string_view name, size_t recordSize,
+                       std::string_view message, uint8_t slot);
 
 }  // namespace setup
