@@ -38,14 +38,16 @@ void WriteBooths(const TempDir& dir, int count) {
 
 // Opens the booth list from the main menu.
 ::testing::AssertionResult OpenBoothList(Side& con) {
-  auto ok = con.WaitForText("General Setup Options", 29, 11);
+  auto ok = EnterBoothOperations(con);
   if (!ok) return ok;
-  con.SendKey(Key::Down);
-  con.SendKey(Key::Down);
-  ok = WaitForBar(con, 3);
-  if (!ok) return ok;
-  con.SendKey(Key::Enter);
   return con.WaitForText("Available Topics", 7, 6);
+}
+
+// The list window shows `first` on its top row and `last` on its bottom row.
+::testing::AssertionResult WaitForListPage(Side& con, const std::string& first, const std::string& last) {
+  auto ok = con.WaitForText(first, 5, 7);
+  if (!ok) return ok;
+  return con.WaitForText(last, 5, 16);
 }
 
 // Waits until (column, row) no longer shows `text` (a window closed).
@@ -65,7 +67,7 @@ void LeaveSetup(DoorProcess& setup, bool packQuestion, const char* pack = "n") {
   ASSERT_TRUE(WaitForBar(con, 3));
   con.SendKey(Key::Esc);
   if (packQuestion) {
-    ASSERT_TRUE(con.WaitForText("Pack datafile now? (Y/N)", 21, 14));
+    ASSERT_TRUE(WaitForPackQuestion(con));
     con.Send(pack);
   }
   ASSERT_EQ(setup.WaitForExit(), 0);
@@ -120,8 +122,7 @@ TEST(SetupBoothList, TwentyFiveBoothsScrollOneAtATimeBothWays) {
   con.SendKey(Key::Up);
   ASSERT_TRUE(con.WaitForText("Topic 15", 5, 7));
   Press(con, Key::Up, 20);
-  ASSERT_TRUE(con.WaitForText("Topic 01", 5, 7));
-  ASSERT_TRUE(con.WaitForText("Topic 10", 5, 16));
+  ASSERT_TRUE(WaitForListPage(con, "Topic 01", "Topic 10"));
   ASSERT_TRUE(WaitForListBar(con, 1));
   LeaveSetup(setup, false);
 }
@@ -133,13 +134,11 @@ TEST(SetupBoothList, DeletingRowThreeOfBoothsTwelveToTwentyOneRemovesBoothFourte
   Side& con = setup.Console();
   ASSERT_TRUE(OpenBoothList(con));
   Press(con, Key::Down, 20);
-  ASSERT_TRUE(con.WaitForText("Topic 12", 5, 7));
-  ASSERT_TRUE(con.WaitForText("Topic 21", 5, 16));
+  ASSERT_TRUE(WaitForListPage(con, "Topic 12", "Topic 21"));
   Press(con, Key::Up, 7);
   ASSERT_TRUE(WaitForListBar(con, 3));
   con.Send("d");
-  ASSERT_TRUE(con.WaitForText("Topic 01", 5, 7));
-  ASSERT_TRUE(con.WaitForText("Topic 10", 5, 16));
+  ASSERT_TRUE(WaitForListPage(con, "Topic 01", "Topic 10"));
   ASSERT_TRUE(WaitForListBar(con, 1));
   std::vector<door::BoothRecord> booths = ReadBooths(dir);
   ASSERT_EQ(booths.size(), 24u);
@@ -170,10 +169,7 @@ TEST(SetupBoothList, AMissingBoothFileIsReportedAndNeverCreated) {
   TempDir dir;
   DoorProcess setup(Program::Plsetup(dir));
   Side& con = setup.Console();
-  ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
-  Press(con, Key::Down, 2);
-  ASSERT_TRUE(WaitForBar(con, 3));
-  con.SendKey(Key::Enter);
+  ASSERT_TRUE(EnterBoothOperations(con));
   ASSERT_TRUE(con.WaitForText("No datafile available", 30, 11));
   EXPECT_TRUE(con.Screen().ShowsAt(" Error ", 31, 10));
   con.Send("x");

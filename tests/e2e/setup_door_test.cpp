@@ -21,7 +21,7 @@ TEST(SetupFromDoor, NoConfigurationAndEnterRunsTheSetupOnTheConsole) {
   Side& con = door.Console();
   ASSERT_TRUE(con.WaitForTextAnywhere("Run PLSETUP.EXE now? (Y/n)"));
   con.Send("\r");
-  ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
+  ASSERT_TRUE(WaitForMainMenu(con));
   EXPECT_FALSE(door.Exited());
   con.SendKey(Key::Esc);
   ASSERT_EQ(door.WaitForExit(), 0);
@@ -43,7 +43,7 @@ TEST(SetupFromDoor, TheDoorObeysTheLimitsTheSetupSaved) {
   {
     DoorProcess setup(Program::Plsetup(node.dir));
     Side& con = setup.Console();
-    ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
+    ASSERT_TRUE(WaitForMainMenu(con));
     con.SendKey(Key::Enter);
     ASSERT_TRUE(con.WaitForText("[F1=Help]", 50, 24));
     con.Send("b");

@@ -109,6 +109,28 @@ inline ::testing::AssertionResult WaitForBar(Side& console, int item, int barBac
       "the bar on item " + std::to_string(item));
 }
 
+// The main menu is drawn (its first item in place).
+inline ::testing::AssertionResult WaitForMainMenu(Side& console) {
+  return console.WaitForText("General Setup Options", 29, 11);
+}
+
+// From the main menu, Enter on item 3 (booth operations).
+inline ::testing::AssertionResult EnterBoothOperations(Side& con) {
+  auto ok = WaitForMainMenu(con);
+  if (!ok) return ok;
+  con.SendKey(Key::Down);
+  con.SendKey(Key::Down);
+  ok = WaitForBar(con, 3);
+  if (!ok) return ok;
+  con.SendKey(Key::Enter);
+  return ok;
+}
+
+// Leaving the setup with packing pending asks first.
+inline ::testing::AssertionResult WaitForPackQuestion(Side& console) {
+  return console.WaitForText("Pack datafile now? (Y/N)", 21, 14);
+}
+
 // Every cell's glyph and attribute, to compare whole screens.
 inline std::string ScreenDump(const VTerminal& t) {
   std::string out;

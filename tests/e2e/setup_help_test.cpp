@@ -53,7 +53,7 @@ TEST(SetupHelp, F1OnEveryScreenShowsItsTopic) {
   dir.WriteFile("PLARK.ASW", answers.bytes);
   DoorProcess setup(Program::Plsetup(dir));
   Side& con = setup.Console();
-  ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
+  ASSERT_TRUE(WaitForMainMenu(con));
   CheckHelp(con, "Pollark Setup - Main Menu");
 
   con.SendKey(Key::Enter);
@@ -95,7 +95,7 @@ TEST(SetupHelp, F1OnEveryScreenShowsItsTopic) {
 
   // The answer editor set PackPending: leaving asks.
   con.SendKey(Key::Esc);
-  ASSERT_TRUE(con.WaitForText("Pack datafile now? (Y/N)", 21, 14));
+  ASSERT_TRUE(WaitForPackQuestion(con));
   CheckHelp(con, "Packing the Answer File");
   con.Send("n");
   ASSERT_EQ(setup.WaitForExit(), 0);
@@ -106,11 +106,7 @@ TEST(SetupHelp, TheMissingFileBoxHasItsOwnTopic) {
   dir.WriteFile("PLARK.DAT", BoothBytes({MakeBooth("Pets", "Which?", "Sam", {0})}));
   DoorProcess setup(Program::Plsetup(dir));
   Side& con = setup.Console();
-  ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
-  con.SendKey(Key::Down);
-  con.SendKey(Key::Down);
-  ASSERT_TRUE(WaitForBar(con, 3));
-  con.SendKey(Key::Enter);
+  ASSERT_TRUE(EnterBoothOperations(con));
   ASSERT_TRUE(con.WaitForText("Pets", 5, 7));
   con.Send("r");   // no PLARK.ASW
   ASSERT_TRUE(con.WaitForText("No results available", 30, 11));
@@ -133,7 +129,7 @@ TEST(SetupHelp, NoHelpFileAnywhereIsAHelpPageNamingTheCurrentDirectory) {
   prog.cwd = dir.Path("bbs");
   DoorProcess setup(prog);
   Side& con = setup.Console();
-  ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
+  ASSERT_TRUE(WaitForMainMenu(con));
   con.SendKey(Key::F1);
   ASSERT_TRUE(con.WaitForText("Cannot locate help file,", 12, 7));
   EXPECT_EQ(con.Screen().Fg(12, 7), 15);
@@ -180,9 +176,9 @@ TEST(SetupPacking, YesLeavesExactlyTheSixAnswersFromByteZero) {
   WritePackExample(dir);
   DoorProcess setup(Program::Plsetup(dir));
   Side& con = setup.Console();
-  ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
+  ASSERT_TRUE(WaitForMainMenu(con));
   con.SendKey(Key::Esc);
-  ASSERT_TRUE(con.WaitForText("Pack datafile now? (Y/N)", 21, 14));
+  ASSERT_TRUE(WaitForPackQuestion(con));
   EXPECT_TRUE(con.WaitForText("Pollark Setup - Packing", 22, 9));
   EXPECT_TRUE(con.Screen().Blink(39, 9));
   con.Send("y");
@@ -210,9 +206,9 @@ TEST(SetupPacking, NoKeepsThePendingFlagAndTheFiles) {
   const std::string dat = dir.ReadFile("PLARK.DAT"), asw = dir.ReadFile("PLARK.ASW");
   DoorProcess setup(Program::Plsetup(dir));
   Side& con = setup.Console();
-  ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
+  ASSERT_TRUE(WaitForMainMenu(con));
   con.SendKey(Key::Esc);
-  ASSERT_TRUE(con.WaitForText("Pack datafile now? (Y/N)", 21, 14));
+  ASSERT_TRUE(WaitForPackQuestion(con));
   con.Send("x7");
   ASSERT_TRUE(con.WaitForQuiet());
   EXPECT_FALSE(setup.Exited());
@@ -229,7 +225,7 @@ TEST(SetupPacking, ASetupKilledAtTheQuestionLeavesTheOldConfiguration) {
   const std::string cfg = dir.ReadFile("PLARK.CFG");
   DoorProcess setup(Program::Plsetup(dir));
   Side& con = setup.Console();
-  ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
+  ASSERT_TRUE(WaitForMainMenu(con));
   con.Send("\r");
   ASSERT_TRUE(con.WaitForText("[F1=Help]", 50, 24));
   con.Send("a");   // a change that must not reach the file
@@ -237,7 +233,7 @@ TEST(SetupPacking, ASetupKilledAtTheQuestionLeavesTheOldConfiguration) {
   con.SendKey(Key::Esc);
   ASSERT_TRUE(WaitForBar(con, 1));
   con.SendKey(Key::Esc);
-  ASSERT_TRUE(con.WaitForText("Pack datafile now? (Y/N)", 21, 14));
+  ASSERT_TRUE(WaitForPackQuestion(con));
   setup.CloseConsole();   // the terminal goes away
   EXPECT_NE(setup.WaitForExit(), kStillRunning);
   EXPECT_EQ(dir.ReadFile("PLARK.CFG"), cfg);

@@ -11,7 +11,7 @@ namespace {
 TEST(SetupStart, EscAtOnceInAnEmptyDirectorySavesTheDefaults) {
   TempDir dir;
   DoorProcess setup(SetupIn(dir));
-  ASSERT_TRUE(setup.Console().WaitForText("General Setup Options", 29, 11));
+  ASSERT_TRUE(WaitForMainMenu(setup.Console()));
   EXPECT_TRUE(setup.Console().Screen().ShowsAt("Pollark v1.00a Setup", 29, 6));
   setup.Console().SendKey(Key::Esc);
   ASSERT_EQ(setup.WaitForExit(), 0);
@@ -32,7 +32,7 @@ TEST(SetupMenu, ArrowsWrapLettersDoNothingAndF1ShowsMainHelp) {
   InstallHelp(dir);
   DoorProcess setup(SetupIn(dir));
   Side& con = setup.Console();
-  ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
+  ASSERT_TRUE(WaitForMainMenu(con));
   ASSERT_TRUE(WaitForBar(con, 1));
   con.SendKey(Key::Up);
   ASSERT_TRUE(WaitForBar(con, 4));
@@ -62,7 +62,7 @@ TEST(SetupMenu, AnIdleSetupUsesNoProcessorTime) {
   TempDir dir;
   DoorProcess setup(SetupIn(dir));
   Side& con = setup.Console();
-  ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
+  ASSERT_TRUE(WaitForMainMenu(con));
   ASSERT_TRUE(con.WaitForQuiet());
   const double before = setup.CpuSeconds();
   // A second of real time with nothing to do: the setup blocks on its keyboard.

@@ -19,7 +19,7 @@ TEST(SetupGeneralOptions, EveryFieldIsEditedWithinItsLimitsAndSaved) {
   TempDir dir;
   DoorProcess setup(SetupIn(dir));
   Side& con = setup.Console();
-  ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
+  ASSERT_TRUE(WaitForMainMenu(con));
   con.SendKey(Key::Enter);
   ASSERT_TRUE(con.WaitForText("Profanity Filter: [OFF]", 24, 19));
   EXPECT_TRUE(con.WaitForText("Max # of Booths : [20   ]", 24, 20));
@@ -34,33 +34,28 @@ TEST(SetupGeneralOptions, EveryFieldIsEditedWithinItsLimitsAndSaved) {
   ASSERT_TRUE(con.WaitForText("20", 43, 20));
   ASSERT_TRUE(TypeAndSee(con, "5", "205", 43, 20));
   ASSERT_TRUE(TypeAndSee(con, "\r", "205  ", 43, 20));
-  // A digit beyond 10008 is refused.
-  con.Send("b");
-  ASSERT_TRUE(con.WaitForQuiet());
-  ASSERT_TRUE(TypeAndSee(con, "\x19" "100081\r", "10008", 43, 20));
-  // C and D stop at 64.
-  con.Send("c");
-  ASSERT_TRUE(con.WaitForQuiet());
-  ASSERT_TRUE(TypeAndSee(con, "\x19" "99\r", "9    ", 43, 21));
-  con.Send("c");
-  ASSERT_TRUE(con.WaitForQuiet());
-  ASSERT_TRUE(TypeAndSee(con, "\x19" "640\r", "64   ", 43, 21));
-  con.Send("d");
-  ASSERT_TRUE(con.WaitForQuiet());
-  ASSERT_TRUE(TypeAndSee(con, "\x19" "65\r", "6  ", 43, 22));
-  con.Send("D");
-  ASSERT_TRUE(con.WaitForQuiet());
-  ASSERT_TRUE(TypeAndSee(con, "\x19" "64\r", "64 ", 43, 22));
-  con.Send("e");
-  ASSERT_TRUE(con.WaitForQuiet());
-  ASSERT_TRUE(TypeAndSee(con, "\x19" "655359\r", "65535", 43, 23));
-  // No digits left, or Esc, keeps the old value.
-  con.Send("d");
-  ASSERT_TRUE(con.WaitForQuiet());
-  ASSERT_TRUE(TypeAndSee(con, "\b\b\r", "64 ", 43, 22));
-  con.Send("d");
-  ASSERT_TRUE(con.WaitForQuiet());
-  ASSERT_TRUE(TypeAndSee(con, "\x19" "5", "5  ", 43, 22));
+  // Each field: its key, then the keys typed into it and what it shows after.
+  struct Edit {
+    const char* field;
+    const char* keys;
+    const char* shown;
+    int row;
+  };
+  const Edit edits[] = {
+      {"b", "\x19" "100081\r", "10008", 20},   // a digit beyond 10008 is refused
+      {"c", "\x19" "99\r", "9    ", 21},       // C and D stop at 64
+      {"c", "\x19" "640\r", "64   ", 21},
+      {"d", "\x19" "65\r", "6  ", 22},
+      {"D", "\x19" "64\r", "64 ", 22},
+      {"e", "\x19" "655359\r", "65535", 23},
+      {"d", "\b\b\r", "64 ", 22},   // no digits left, or Esc, keeps the old value
+      {"d", "\x19" "5", "5  ", 22},   // and Esc, next, puts 64 back
+  };
+  for (const Edit& e : edits) {
+    con.Send(e.field);
+    ASSERT_TRUE(con.WaitForQuiet());
+    ASSERT_TRUE(TypeAndSee(con, e.keys, e.shown, 43, e.row)) << e.field << " " << Escaped(e.keys);
+  }
   con.SendKey(Key::Esc);
   ASSERT_TRUE(con.WaitForText("64 ", 43, 22));
 
@@ -93,7 +88,7 @@ TEST(SetupGeneralOptions, TheReservedBytesOfAnExistingFileSurvive) {
   dir.WriteFile("PLARK.CFG", EncodeConfig(config));
   DoorProcess setup(SetupIn(dir));
   Side& con = setup.Console();
-  ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
+  ASSERT_TRUE(WaitForMainMenu(con));
   con.SendKey(Key::Enter);
   ASSERT_TRUE(con.WaitForText("Inactivity Days : [3  ]", 24, 22));
   con.SendKey(Key::Enter);
@@ -112,7 +107,7 @@ TEST(SetupColours, StepsWrapEscRestoresEnterKeeps) {
   dir.WriteFile("PLARK.CFG", EncodeConfig(config));
   DoorProcess setup(SetupIn(dir));
   Side& con = setup.Console();
-  ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
+  ASSERT_TRUE(WaitForMainMenu(con));
   con.SendKey(Key::Down);
   ASSERT_TRUE(WaitForBar(con, 2, 7));
   con.SendKey(Key::Enter);
