@@ -11,7 +11,10 @@ bool RunSetupChild(host::Console& console) {
   // The setup beside the door's own binary, never one found elsewhere.
   std::string directory = host::ProgramDirectory();
   if (directory.empty()) return false;
-  host::ChildOutcome outcome = host::RunChildProgram(&console, {directory + "plsetup"});
+  // The door ends once the setup returns: the sysop keeps the setup's
+  // closing screen rather than the dialog drawn again.
+  host::ChildOutcome outcome =
+      host::RunChildProgram(&console, {directory + "plsetup"}, host::AfterChild::KeepChildScreen);
   return outcome.dosError == 0;
 }
 

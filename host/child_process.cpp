@@ -77,7 +77,8 @@ int Spawn(pid_t* pid, const std::vector<std::string>& argv, int in, int out) {
 
 }  // namespace
 
-ChildOutcome RunChildProgram(Console* console, const std::vector<std::string>& argv) {
+ChildOutcome RunChildProgram(Console* console, const std::vector<std::string>& argv,
+                             AfterChild after) {
   FlushQueuedOutput();
   ChildOutcome outcome;
   if (argv.empty() || argv[0].empty()) {
@@ -113,7 +114,10 @@ ChildOutcome RunChildProgram(Console* console, const std::vector<std::string>& a
 
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
-  if (terminal) console->Resume();
+  // A console left suspended draws nothing more, and its Close leaves the
+  // terminal as the child left it.
+  bool keep = after == AfterChild::KeepChildScreen && outcome.dosError == 0;
+  if (terminal && !keep) console->Resume();
   return outcome;
 }
 

@@ -18,11 +18,19 @@ struct ChildOutcome {
   int exitCode = 0;
 };
 
+// What the console's terminal shows once the child has ended.
+enum class AfterChild {
+  Redraw,           // the program's own screen again
+  KeepChildScreen,  // the child's last screen, for a program that ends right
+                    // after it; still drawn again when the child never started
+};
+
 // Runs argv[0] (looked up in PATH when it holds no '/') with argv. Its
 // stdin, stdout and stderr are the console's terminal (/dev/null when
 // headless), never the caller's line; the console is suspended for the run
-// and drawn again after it. Blocks until the child ends.
-ChildOutcome RunChildProgram(Console* console, const std::vector<std::string>& argv);
+// and, as `after` says, drawn again after it. Blocks until the child ends.
+ChildOutcome RunChildProgram(Console* console, const std::vector<std::string>& argv,
+                             AfterChild after = AfterChild::Redraw);
 
 // The directory of this program's own binary, with a trailing '/'
 // ("" when it cannot be told).
