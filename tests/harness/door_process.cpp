@@ -485,73 +485,68 @@ void DoorProcess::Start(const Program& program) {
     return fd;
   };
 
+  // A pty whose slave is the program's stdin and stdout, its controlling terminal.
+  auto ptyOnStdio = [&](Side& side) {
+    Pty p = OpenPty(program.columns, program.rows, program.rawPtys);
+    side.fd_ = p.master;
+    side.devicePath_ = p.path;
+    childIn = childOut = p.slave;
+    controllingTty = true;
+    closeAfterFork.push_back(p.slave);
+  };
+  // A pty the program opens by the path in `var`.
+  auto ptyByPath = [&](Side& side, const std::string& var) {
+    Pty p = OpenPty(program.columns, program.rows, program.rawPtys);
+    side.fd_ = p.master;
+    side.holdFd_ = p.slave;  // keeps the master from seeing a hang-up before the program opens it
+    side.devicePath_ = p.path;
+    env[var] = p.path;
+  };
+  // A socket pair or TCP connection, the program's end at program.lineFd.
+  auto socketLine = [&](int ours, int theirs, const char* scheme) {
+    caller_->fd_ = ours;
+    caller_->isSocket_ = true;
+    SetNonBlocking(ours);
+    childLine = theirs;
+    closeAfterFork.push_back(theirs);
+    env[comVar] = scheme + std::to_string(program.lineFd);
+  };
+
   switch (program.line) {
     case LineKind::None:
       caller_->closed_ = true;
       break;
-    case LineKind::Stdio: {
-      Pty p = OpenPty(program.columns, program.rows, program.rawPtys);
-      caller_->fd_ = p.master;
-      caller_->devicePath_ = p.path;
-      childIn = childOut = p.slave;
-      controllingTty = true;
-      closeAfterFork.push_back(p.slave);
+    case LineKind::Stdio:
+      ptyOnStdio(*caller_);
       break;
-    }
     case LineKind::Socket: {
       int sv[2];
       if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) throw SysError("socketpair");
-      caller_->fd_ = sv[0];
-      caller_->isSocket_ = true;
-      SetNonBlocking(sv[0]);
-      childLine = sv[1];
-      closeAfterFork.push_back(sv[1]);
-      env[comVar] = "fd:" + std::to_string(program.lineFd);
+      socketLine(sv[0], sv[1], "fd:");
       break;
     }
     case LineKind::Telnet: {
       auto [client, server] = TcpPair();
-      caller_->fd_ = client;
-      caller_->isSocket_ = true;
       caller_->telnet_ = true;
       caller_->crNul_ = program.telnetCrNul;
-      SetNonBlocking(client);
-      childLine = server;
-      closeAfterFork.push_back(server);
-      env[comVar] = "telnet:" + std::to_string(program.lineFd);
+      socketLine(client, server, "telnet:");
       break;
     }
-    case LineKind::SerialPty: {
-      Pty p = OpenPty(program.columns, program.rows, program.rawPtys);
-      caller_->fd_ = p.master;
-      caller_->holdFd_ = p.slave;  // keeps the master from seeing a hang-up before the program opens it
-      caller_->devicePath_ = p.path;
-      env[comVar] = p.path;
+    case LineKind::SerialPty:
+      ptyByPath(*caller_, comVar);
       break;
-    }
   }
 
   switch (program.console) {
     case ConsoleKind::None:
       console_->closed_ = true;
       break;
-    case ConsoleKind::Device: {
-      Pty p = OpenPty(program.columns, program.rows, program.rawPtys);
-      console_->fd_ = p.master;
-      console_->holdFd_ = p.slave;
-      console_->devicePath_ = p.path;
-      env["DORVIK_CONSOLE"] = p.path;
+    case ConsoleKind::Device:
+      ptyByPath(*console_, "DORVIK_CONSOLE");
       break;
-    }
-    case ConsoleKind::Stdio: {
-      Pty p = OpenPty(program.columns, program.rows, program.rawPtys);
-      console_->fd_ = p.master;
-      console_->devicePath_ = p.path;
-      childIn = childOut = p.slave;
-      controllingTty = true;
-      closeAfterFork.push_back(p.slave);
+    case ConsoleKind::Stdio:
+      ptyOnStdio(*console_);
       break;
-    }
   }
   for (Side* s : {caller_.get(), console_.get()}) s->answerQueries_ = program.answerQueries;
 
