@@ -36,22 +36,29 @@ class SilentOutput : public door::LineOutput {
   void ShowLine(std::string_view) override {}
 };
 
+// A node's arrival: the data files open, the caller found or added.
+struct Arrival {
+  explicit Arrival(int node) {
+    door::OpenDataFiles(files);
+    door::FindOrAddUser(files.Users, caller, "Node " + std::to_string(node), clock, out);
+  }
+  host::ManualClock clock{host::LocalDateTime{2026, 3, 14, 10, 0, 0, 0, 6}};
+  SilentOutput out;
+  door::DataFiles files;
+  door::Caller caller;
+};
+
 // One node's visit: arrive, vote (every fourth adds an own answer), leave;
 // every eighth runs the cleanup on the way out. The exit code says how the
 // vote went (0 counted).
 int Visit(int node) {
-  host::ManualClock clock({2026, 3, 14, 10, 0, 0, 0, 6});
-  SilentOutput out;
-  door::DataFiles files;
-  door::OpenDataFiles(files);
-  door::Caller caller;
-  door::FindOrAddUser(files.Users, caller, "Node " + std::to_string(node), clock, out);
-  const door::BoothRecord seen = door::ReadBooth(files.Booths, 0);
+  Arrival a(node);
+  const door::BoothRecord seen = door::ReadBooth(a.files.Booths, 0);
   door::Vote vote = node % 4 == 3
-                        ? door::AddOwnAnswer(files, caller, 0, seen, "Own " + std::to_string(node))
-                        : door::CountVote(files, caller, 0, seen, node % 3 + 1);
-  door::SaveUser(files.Users, caller, clock);
-  if (node % 8 == 0) door::CleanupUsers(files.Users, files.Booths, 60, clock);
+                        ? door::AddOwnAnswer(a.files, a.caller, 0, seen, "Own " + std::to_string(node))
+                        : door::CountVote(a.files, a.caller, 0, seen, node % 3 + 1);
+  door::SaveUser(a.files.Users, a.caller, a.clock);
+  if (node % 8 == 0) door::CleanupUsers(a.files.Users, a.files.Booths, 60, a.clock);
   return vote.Result == door::VoteResult::Counted ? 0 : 10 + static_cast<int>(vote.Result);
 }
 
@@ -91,12 +98,7 @@ class NodesTest : public datatest::DataDir {
 };
 
 int Arrive(int node) {
-  host::ManualClock clock({2026, 3, 14, 10, 0, 0, 0, 6});
-  SilentOutput out;
-  door::DataFiles files;
-  door::OpenDataFiles(files);
-  door::Caller caller;
-  door::FindOrAddUser(files.Users, caller, "Node " + std::to_string(node), clock, out);
+  Arrival arrival(node);
   return 0;
 }
 
