@@ -19,13 +19,26 @@ namespace {
   return side.WaitForTextAnywhere(text);
 }
 
+// Without a configuration the console asks to run the setup.
+::testing::AssertionResult AsksToRunSetup(Side& console) {
+  return console.WaitForText("Run PLSETUP.EXE now? (Y/n) ", 1, 2);
+}
+
+// A key other than Y or Enter at the question, then the advice under it.
+::testing::AssertionResult DeclineSetup(Side& console, std::string_view key) {
+  auto asked = AsksToRunSetup(console);
+  if (!asked) return asked;
+  console.Send(key);
+  return console.WaitForText("Please run PLSETUP.EXE before running Pollark", 1, 3);
+}
+
 TEST(DoorStartup, NoConfigurationAndNoKeyTimesOutOnTheConsole) {
   Node node;
   node.writeConfig = false;
   DoorProcess door(node.Door());
   Side& console = door.Console();
   ASSERT_TRUE(console.WaitForText("Configuration file not found.", 1, 1));
-  ASSERT_TRUE(console.WaitForText("Run PLSETUP.EXE now? (Y/n) ", 1, 2));
+  ASSERT_TRUE(AsksToRunSetup(console));
   ASSERT_TRUE(console.WaitForQuiet(0.3));
   EXPECT_FALSE(door.Exited());   // waiting on the clock, not on the real time
   ASSERT_TRUE(PassDialogWait(door, console, "Keyboard timeout -- aborting"));
@@ -42,9 +55,7 @@ TEST(DoorStartup, AKeyOtherThanYesEndsWithTheAdvice) {
   node.writeConfig = false;
   DoorProcess door(node.Door());
   Side& console = door.Console();
-  ASSERT_TRUE(console.WaitForText("Run PLSETUP.EXE now? (Y/n) ", 1, 2));
-  console.Send("n");
-  ASSERT_TRUE(console.WaitForText("Please run PLSETUP.EXE before running Pollark", 1, 3));
+  ASSERT_TRUE(DeclineSetup(console, "n"));
   EXPECT_EQ(door.WaitForExit(), 0);
   EXPECT_EQ(door.Caller().Raw(), "");
 }
@@ -75,9 +86,7 @@ TEST(DoorStartup, ALocalCallsOwnTerminalIsTheSysopsConsole) {
   p.console = ConsoleKind::Stdio;
   DoorProcess door(p);
   Side& console = door.Console();
-  ASSERT_TRUE(console.WaitForText("Run PLSETUP.EXE now? (Y/n) ", 1, 2));
-  console.Send("x");
-  ASSERT_TRUE(console.WaitForText("Please run PLSETUP.EXE before running Pollark", 1, 3));
+  ASSERT_TRUE(DeclineSetup(console, "x"));
   EXPECT_EQ(door.WaitForExit(), 0);
 }
 
@@ -86,7 +95,7 @@ TEST(DoorStartup, EnterRunsTheSetupOnTheConsoleAndTheDoorEndsAfterIt) {
   node.writeConfig = false;
   DoorProcess door(node.Door());
   Side& console = door.Console();
-  ASSERT_TRUE(console.WaitForText("Run PLSETUP.EXE now? (Y/n) ", 1, 2));
+  ASSERT_TRUE(AsksToRunSetup(console));
   console.Send("\r");
   ASSERT_TRUE(console.WaitForText("General Setup Options", 29, 11));
   console.SendKey(Key::Esc);
