@@ -1,6 +1,6 @@
-// The door end to end where its review found it wanting: the sysop's console
-// around the setup run from the configuration dialog, and the local screen
-// of a results list.
+// The door end to end: the sysop's console around the setup run from the
+// configuration dialog, the local screen of a results list, "Other" behind
+// a "More?" answered N.
 
 #include <sys/stat.h>
 
@@ -55,6 +55,41 @@ TEST(DoorReviewSetupChild, ASetupThatCannotStartIsToldOnTheDialogsScreen) {
   EXPECT_TRUE(con.Screen().RowIs(1, "Configuration file not found."));
   EXPECT_TRUE(con.Screen().RowIs(3, "Cannot run PLSETUP.EXE (not enough memory or file not found)"));
   EXPECT_TRUE(con.Screen().RowIs(4, "Please run PLSETUP.EXE before running Pollark"));
+}
+
+
+TEST(DoorReviewResults, TheLeadingAnswerBlinksOnTheSysopsScreenAsOnTheCallers) {
+  Node node;
+  const int john = node.AddUser("John Smith");
+  node.AddBooth("First", "One?", {"a", "b"}, {1, 0}, false, {john});
+  DoorProcess door(node.Door());
+  ASSERT_TRUE(ToBoothList(door, 2));
+  ASSERT_TRUE(WaitFor(door.Caller(), kSelect));
+  ASSERT_TRUE(SendUntil(door.Caller(), "1\r", kResults));
+  ASSERT_TRUE(WaitFor(door.Console(), kResults));
+  for (Side* side : {&door.Caller(), &door.Console()}) {
+    EXPECT_TRUE(side->Screen().Blink(6, 9)) << side->Name();
+    EXPECT_FALSE(side->Screen().Blink(46, 9)) << side->Name();
+    EXPECT_FALSE(side->Screen().Blink(6, 10)) << side->Name();
+  }
+}
+
+TEST(DoorReviewVoting, OtherCanBeChosenAfterMoreNHidIt) {
+  Node node;
+  std::vector<std::string> answers;
+  for (int i = 1; i <= 11; ++i) answers.push_back("Answer " + std::to_string(i));
+  node.AddBooth("Open", "Which?", answers, {}, true);
+  DoorProcess door(node.Door());
+  Side& caller = door.Caller();
+  ASSERT_TRUE(ToBoothList(door, 1));
+  ASSERT_TRUE(SendUntil(caller, "n", kSelect));
+  // The eleventh answer is followed by "Other": the page asks first.
+  ASSERT_TRUE(SendUntil(caller, "1\r", kMore));
+  EXPECT_TRUE(caller.Screen().RowIs(19, "[11] Answer 11"));
+  ASSERT_TRUE(SendUntil(caller, "n", kSelect));
+  EXPECT_FALSE(caller.Screen().Shows("Other"));
+  caller.Send("12\r");
+  ASSERT_TRUE(caller.WaitForText("[Enter New Vote Choice]", 29, 6));
 }
 
 }  // namespace
