@@ -25,8 +25,8 @@ TEST(SetupFromDoor, NoConfigurationAndEnterRunsTheSetupOnTheConsole) {
   EXPECT_FALSE(door.Exited());
   con.SendKey(Key::Esc);
   ASSERT_EQ(door.WaitForExit(), 0);
-  // The setup's closing screen was shown (the door redraws its own after;
-  // the title texts come a colour per letter class, hence the pieces).
+  // The setup's closing screen was shown (its title texts come a colour per
+  // letter class, hence the pieces).
   EXPECT_NE(con.Raw().find("onfiguration"), std::string::npos);
   EXPECT_NE(con.Raw().find("aved"), std::string::npos);
   std::string cfg = dir.ReadFile("PLARK.CFG");
