@@ -8,7 +8,10 @@
 #
 # FUZZ_JOBS sets how many run at once (default: half the processors).
 # Each target grows its corpus in build-fuzz/corpus/<target>, seeded from
-# tests/fuzz/corpus/<target>; crashes land in build-fuzz/artifacts/<target>.
+# tests/fuzz/corpus/<target>; crashes land in build-fuzz/artifacts/<target>
+# and replay with `build-fuzz/fuzz/<target> <input>` (an absolute path: the
+# targets work in a scratch directory of their own). The summary also goes to
+# build-fuzz/fuzz-summary.txt; the exit code is 1 when anything crashed.
 set -u
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-60}
