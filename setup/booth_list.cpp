@@ -41,6 +41,7 @@ class BoothList {
     if (!OpenOrShowMissing(state_, booths_, door::kBoothFileName, door::BoothRecord::kSize,
                            "No datafile available", kBoothListSlot))
       return;
+    RequireWritable(booths_);
     LoadFirstPage();
     for (;;) {
       // An empty list has no bar: there is no booth to act on.
@@ -171,22 +172,39 @@ class BoothList {
     Refresh();
     door::BoothRecord seen = Slot();
     bool answersRewritten = TopicEditor(state_, Slot());
-    // Written back always, changed or not, but onto a copy read fresh under
-    // the record's lock: the votes counted meanwhile by other nodes stay.
+    // Only the edited fields go back, onto a copy read fresh under the
+    // record's lock: votes and "Other" answers added meanwhile by other
+    // nodes stay. A rewritten answer list replaces the one the editor saw,
+    // so it goes back only when no node added an answer since.
     const door::BoothRecord edited = Slot();
     const uint32_t record = Record(cursor_);
-    auto lock = door::LockBoothRecord(booths_, record);
-    door::BoothRecord fresh = door::ReadBoothLocked(booths_, record);
-    if (door::SameBooth(seen, fresh)) {
-      fresh.Topic = edited.Topic;
-      fresh.Question = edited.Question;
-      fresh.Creator = edited.Creator;
-      fresh.AllowNew = edited.AllowNew;
-      if (answersRewritten) fresh.AnswerPos = edited.AnswerPos;
-      door::WriteBoothLocked(booths_, record, fresh);
+    bool written = false;
+    {
+      auto lock = door::LockBoothRecord(booths_, record);
+      if (record < Count()) {   // else deleted by another setup
+        door::BoothRecord fresh = door::ReadBoothLocked(booths_, record);
+        if (door::SameBooth(seen, fresh) &&
+            (!answersRewritten || door::AnswerCount(fresh) == door::AnswerCount(seen))) {
+          fresh.Topic = edited.Topic;
+          fresh.Question = edited.Question;
+          fresh.Creator = edited.Creator;
+          fresh.AllowNew = edited.AllowNew;
+          if (answersRewritten) fresh.AnswerPos = edited.AnswerPos;
+          door::WriteBoothLocked(booths_, record, fresh);
+          Slot() = fresh;
+          written = true;
+        }
+      }
     }
-    Slot() = fresh;
-    DrawLine(cursor_, false);
+    if (written) {
+      DrawLine(cursor_, false);
+      return;
+    }
+    state_.slots.SaveScreen(kTopicEditorSlot);
+    ShowErrorBox(state_, "Error", "Booth changed meanwhile - edits not saved");
+    GetKeyWithHelp(state_, "BOOTHS");
+    state_.slots.RestoreScreen(kTopicEditorSlot);
+    LoadFirstPage();   // the list as the file now stands
   }
 
   SetupState& state_;

@@ -1,0 +1,242 @@
+// The booth list's write-back of an edit while a door on another node changes
+// the same booth, and the setup refusing data files it may only read.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "door/data_files.h"
+#include "door/data_users.h"
+#include "door/data_votes.h"
+#include "host/dos_file.h"
+#include "host/exit.h"
+#include "setup/booth_list.h"
+#include "setup/pack_datafile.h"
+#include "setup/topic_editor.h"
+#include "setup_test_files.h"
+
+namespace {
+
+using datatest::Bytes;
+using datatest::ReadFileBytes;
+using datatest::WriteFileBytes;
+
+// A scripted console that runs `race` once, just before the key read when
+// `raceAtKeysLeft` keys are left: what another node does while the sysop is
+// in the middle of an edit.
+class RacingConsole : public setuptest::FakeConsole {
+ public:
+  host::KeyWord ReadKey() override {
+    if (race && KeysLeft() == raceAtKeysLeft) {
+      auto run = std::move(race);
+      race = nullptr;
+      run();
+    }
+    return FakeConsole::ReadKey();
+  }
+  std::function<void()> race;
+  size_t raceAtKeysLeft = 0;
+};
+
+class EditRaceTest : public datatest::DataDir {
+ protected:
+  void SetUp() override {
+    DataDir::SetUp();
+    Fresh();
+  }
+
+  // The files and the console as a test starts.
+  void Fresh() {
+    term_ = std::make_unique<RacingConsole>();
+    state_ = std::make_unique<setup::SetupState>(*term_);
+    setuptest::AnswerFile answers;
+    soup_ = answers.Add("Soup");
+    rice_ = answers.Add("Rice");
+    WriteFileBytes("PLARK.ASW", answers.bytes);
+    WriteFileBytes("PLARK.DAT", setuptest::BoothFile({setuptest::Booth("Lunch", {soup_, rice_}, {3, 4}),
+                                                       setuptest::Booth("Dinner", {soup_})}));
+  }
+
+  // Enter edits the first booth, its topic becomes "New topic"; `more` runs
+  // in the topic editor; the race comes as the last Esc leaves it.
+  void EditFirstBooth(const std::string& more, std::function<void()> race) {
+    term_->Script("\rA\x19New topic\r" + more + "\x1B");
+    term_->race = std::move(race);
+    term_->raceAtKeysLeft = 1;
+    // The script ends in the booth list, or in the error box when one is shown.
+    EXPECT_THROW(setup::BoothOperations(*state_), setuptest::OutOfKeys);
+  }
+
+  bool BoxShown() const { return term_->Text(1, 11, 80).find("Booth changed meanwhile - edits not saved") != std::string::npos; }
+
+  std::unique_ptr<RacingConsole> term_;
+  std::unique_ptr<setup::SetupState> state_;
+  int32_t soup_ = 0, rice_ = 0;
+};
+
+// A door's "Other" answer: appended, voted for, the caller's Voted byte set.
+door::BoothRecord DoorAddsOther(uint32_t record) {
+  door::DataFiles files;
+  door::OpenDataFiles(files);
+  door::Caller caller;
+  caller.User.Name.Set("Door Caller");
+  door::BoothRecord seen = door::ReadBooth(files.Booths, record);
+  door::Vote vote = door::AddOwnAnswer(files, caller, record, seen, "Pasta");
+  EXPECT_EQ(vote.Result, door::VoteResult::Counted);
+  return vote.Booth;
+}
+
+TEST_F(EditRaceTest, TopicEditedWhileADoorAddsAnAnswerKeepsBoth) {
+  door::BoothRecord byDoor;
+  EditFirstBooth("D", [&] { byDoor = DoorAddsOther(0); });
+  EXPECT_FALSE(BoxShown());
+
+  door::BoothRecord expected = byDoor;
+  expected.Topic.Set("New topic");
+  expected.AllowNew = byDoor.AllowNew == 0 ? 1 : 0;
+  const door::BoothRecord now = setuptest::ReadBoothFile()[0];
+  EXPECT_EQ(datatest::EncodeBooth(now), datatest::EncodeBooth(expected));
+  ASSERT_EQ(door::AnswerCount(now), 3);
+  EXPECT_EQ(setuptest::AnswerAt(ReadFileBytes("PLARK.ASW"), now.AnswerPos[2]), "Pasta");
+  EXPECT_EQ(now.VoteCount[0], 3);
+  EXPECT_EQ(now.VoteCount[2], 1);
+}
+
+TEST_F(EditRaceTest, AnswersRewrittenWithNoRaceAreWritten) {
+  EditFirstBooth("Ev\r\x19" "Beans\r\x1B", nullptr);   // "Rice" becomes "Beans"
+  EXPECT_FALSE(BoxShown());
+  const door::BoothRecord now = setuptest::ReadBoothFile()[0];
+  EXPECT_EQ(now.Topic.Text(), "New topic");
+  ASSERT_EQ(door::AnswerCount(now), 2);
+  const Bytes answers = ReadFileBytes("PLARK.ASW");
+  EXPECT_EQ(setuptest::AnswerAt(answers, now.AnswerPos[0]), "Soup");
+  EXPECT_EQ(setuptest::AnswerAt(answers, now.AnswerPos[1]), "Beans");
+  EXPECT_EQ(now.VoteCount[1], 4);
+}
+
+// Whatever else changed the booth, the sysop's edits are not written over
+// it, and the sysop is told.
+TEST_F(EditRaceTest, AnyOtherChangeMeanwhileWritesNothingAndSaysSo) {
+  struct Case {
+    const char* name;
+    std::string more;   // keys in the topic editor before it is left
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      // The answer editor's list would drop the door's new answer.
+      {"answers rewritten and a door added one", "E\x1B", [] { DoorAddsOther(0); }},
+      {"question changed by another setup", "",
+       [] {
+         host::DosFile booths;
+         booths.Open(door::kBoothFileName, host::DosFile::Mode::Reset, door::BoothRecord::kSize);
+         door::BoothRecord b = door::ReadBooth(booths, 0);
+         b.Question.Set("Changed elsewhere");
+         door::WriteBooth(booths, 0, b);
+       }},
+      {"booth deleted, the next one in its place", "",
+       [] {
+         host::DosFile booths;
+         booths.Open(door::kBoothFileName, host::DosFile::Mode::Reset, door::BoothRecord::kSize);
+         door::DeleteBooth(booths, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    Bytes afterChange;
+    EditFirstBooth(c.more, [&] {
+      c.change();
+      afterChange = ReadFileBytes("PLARK.DAT");
+    });
+    EXPECT_TRUE(BoxShown());
+    EXPECT_EQ(ReadFileBytes("PLARK.DAT"), afterChange);
+  }
+}
+
+TEST_F(EditRaceTest, LastBoothDeletedMeanwhileLeavesAnEmptyList) {
+  WriteFileBytes("PLARK.DAT", setuptest::BoothFile({setuptest::Booth("Lunch", {soup_, rice_})}));
+  term_->Script("\rA\x19New topic\r\x1B" " ");   // the space closes the box
+  term_->race = [] {
+    host::DosFile booths;
+    booths.Open(door::kBoothFileName, host::DosFile::Mode::Reset, door::BoothRecord::kSize);
+    door::DeleteBooth(booths, 0);
+  };
+  term_->raceAtKeysLeft = 2;
+  EXPECT_THROW(setup::BoothOperations(*state_), setuptest::OutOfKeys);
+  EXPECT_TRUE(ReadFileBytes("PLARK.DAT").empty());
+  EXPECT_EQ(term_->Text(5, 7, 10), std::string(10, ' '));   // no booth line left
+}
+
+// --- Read-only data files ---------------------------------------------------
+
+// Runs `body` in a child process without root's right to write anything
+// (root drops to nobody), and returns its exit code: the code of a run-time
+// error it raised, 0 when it returned.
+template <typename Body>
+int ExitCodeAsNobody(Body&& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(98);
+    int code = datatest::EndCode(body);
+    ::_exit(code < 0 ? 0 : code);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ReadOnlyTest : public EditRaceTest {
+ protected:
+  void SetUp() override {
+    EditRaceTest::SetUp();
+    std::filesystem::permissions(dir_, std::filesystem::perms::all);
+    ::chmod("PLARK.DAT", 0666);
+    ::chmod("PLARK.ASW", 0666);
+  }
+};
+
+// Every screen that changes a data file refuses one it may only read as it
+// opens it (access denied, naming the file), before anything is written or
+// the sysop types an edit that could not be kept.
+TEST_F(ReadOnlyTest, ScreensThatChangeADataFileRefuseAReadOnlyOne) {
+  struct Case {
+    const char* file;
+    const char* keys;
+    std::function<void(setup::SetupState&)> run;
+  };
+  const Case cases[] = {
+      {"PLARK.DAT", "D", [](setup::SetupState& s) { setup::BoothOperations(s); }},
+      {"PLARK.ASW", "\rE\r\x19" "Beans\r\x1B\x1B\x1B", [](setup::SetupState& s) { setup::BoothOperations(s); }},
+      {"PLARK.DAT", "", [](setup::SetupState&) { setup::PackAnswerFile(); }},
+      {"PLARK.ASW", "", [](setup::SetupState&) { setup::PackAnswerFile(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " keys " + c.keys);
+    Fresh();
+    const Bytes booths = ReadFileBytes("PLARK.DAT"), answers = ReadFileBytes("PLARK.ASW");
+    ::chmod(c.file, 0444);
+    term_->Script(c.keys);
+    EXPECT_EQ(ExitCodeAsNobody([&] {
+                try {
+                  c.run(*state_);
+                } catch (const host::ProgramEnded&) {
+                  // The line names the file; the parent sees only the code.
+                  if (console_.empty() || console_.back().find(c.file) == std::string::npos) ::_exit(97);
+                  throw;
+                }
+              }),
+              5);
+    EXPECT_EQ(ReadFileBytes("PLARK.DAT"), booths);
+    EXPECT_EQ(ReadFileBytes("PLARK.ASW"), answers);
+    EXPECT_FALSE(std::filesystem::exists("PLARK.A$W"));
+    ::chmod(c.file, 0666);
+  }
+}
+
+}  // namespace
