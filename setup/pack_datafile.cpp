@@ -56,10 +56,12 @@ PackResult PackAnswerFile() {
   host::DosFile booths, answers, packed;
   if (booths.TryOpen(door::kBoothFileName, host::DosFile::Mode::Reset, door::BoothRecord::kSize) != 0)
     return PackResult::NoBoothFile;
+  RequireWritable(booths);
   if (answers.TryOpen(door::kAnswerFileName, host::DosFile::Mode::Reset, 1) != 0) {
     booths.Close();
     return PackResult::NoAnswerFile;
   }
+  RequireWritable(answers);   // its lock is a write lock
   {
     // Booth file first, then the answer file, as every node takes them.
     auto boothLock = door::LockBoothFile(booths);

@@ -110,6 +110,7 @@ bool AnswerEditor(SetupState& state, door::BoothRecord& booth) {
   host::DosFile answers;
   if (!OpenOrShowMissing(state, answers, door::kAnswerFileName, 1, "No answers available", kAnswerEditorSlot))
     return false;
+  RequireWritable(answers);   // before the sysop types what could not be kept
   slots.fill(kNoAnswer);
   for (int j = 0; j < door::kAnswerSlots && booth.AnswerPos[static_cast<size_t>(j)] >= 0; ++j) {
     std::string text = door::ReadAnswer(answers, booth.AnswerPos[static_cast<size_t>(j)]);
@@ -173,6 +174,7 @@ bool AnswerEditor(SetupState& state, door::BoothRecord& booth) {
   // Every visit writes the whole list afresh at the end of the answer file;
   // the copies it replaces wait there for packing.
   answers.Open(door::kAnswerFileName, host::DosFile::Mode::Reset, 1);
+  RequireWritable(answers);
   for (std::string& slot : slots)
     if (slot == kNoAnswer) slot.clear();
   booth.AnswerPos.fill(-1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "host/exit.h"
 #include "setup/help_viewer.h"
 
 namespace setup {
@@ -170,6 +171,14 @@ bool OpenOrShowMissing(SetupState& state, host::DosFile& file, std::string_view 
   GetKeyWithHelp(state, "MISSING");
   state.slots.RestoreScreen(slot);
   return false;
+}
+
+void RequireWritable(host::DosFile& file) {
+  if (!file.IsOpen() || file.IsWritable()) return;
+  const std::string name = file.Name();
+  file.Close();
+  constexpr int kErrorAccessDenied = 5;
+  host::RunTimeError(kErrorAccessDenied, name);
 }
 
 }  // namespace setup

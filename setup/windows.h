@@ -62,5 +62,9 @@ void WriteKeyLabel(SetupState& state, int column, int row, uint8_t keyColor, cha
 // waits for a key and puts back the screen saved in `slot`.
 bool OpenOrShowMissing(SetupState& state, host::DosFile& file, std::string_view name, size_t recordSize,
                        std::string_view message, uint8_t slot);
+// For a data file opened to be changed: one the setup may only read is
+// run-time error 5 (access denied) at once, as the door refuses it, rather
+// than a failure in the middle of a deletion, an edit or packing.
+void RequireWritable(host::DosFile& file);
 
 }  // namespace setup
