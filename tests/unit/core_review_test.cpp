@@ -19,22 +19,6 @@ using datatest::Bytes;
 using datatest::ReadFileBytes;
 using datatest::WriteFileBytes;
 
-// Runs `body` in a child process without root's right to write anything
-// (root drops to nobody), and returns its exit code: the code of a run-time
-// error it raised, 0 when it returned.
-template <typename Body>
-int ExitCodeAsNobody(Body&& body) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(98);
-    int code = datatest::EndCode(body);
-    ::_exit(code < 0 ? 0 : code);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class ReadOnlyDataFile : public datatest::DataDir {
  protected:
   void SetUp() override {
@@ -52,7 +36,7 @@ TEST_F(ReadOnlyDataFile, OpeningItEndsTheDoorAtOnce) {
     const Bytes before(2560, 0x42);
     WriteFileBytes(name, before);
     ::chmod(name, 0444);
-    EXPECT_EQ(ExitCodeAsNobody([&] {
+    EXPECT_EQ(datatest::ExitCodeAsNobody([&] {
                 host::DosFile file;
                 door::OpenOrCreate(file, name, 512);
               }),

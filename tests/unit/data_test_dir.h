@@ -4,6 +4,7 @@
 // host::ProgramEnded exceptions so a test can expect them.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -61,6 +62,22 @@ int EndCode(Body&& body) {
     return ended.code;
   }
   return -1;
+}
+
+// Runs `body` in a child process without root's right to write anything
+// (root drops to nobody), and returns its exit code: the code of a run-time
+// error it raised, 0 when it returned.
+template <typename Body>
+int ExitCodeAsNobody(Body&& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(98);
+    int code = EndCode(body);
+    ::_exit(code < 0 ? 0 : code);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace datatest

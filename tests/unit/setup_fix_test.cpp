@@ -175,22 +175,6 @@ TEST_F(EditRaceTest, LastBoothDeletedMeanwhileLeavesAnEmptyList) {
 
 // --- Read-only data files ---------------------------------------------------
 
-// Runs `body` in a child process without root's right to write anything
-// (root drops to nobody), and returns its exit code: the code of a run-time
-// error it raised, 0 when it returned.
-template <typename Body>
-int ExitCodeAsNobody(Body&& body) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(98);
-    int code = datatest::EndCode(body);
-    ::_exit(code < 0 ? 0 : code);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class ReadOnlyTest : public EditRaceTest {
  protected:
   void SetUp() override {
@@ -222,7 +206,7 @@ TEST_F(ReadOnlyTest, ScreensThatChangeADataFileRefuseAReadOnlyOne) {
     const Bytes booths = ReadFileBytes("PLARK.DAT"), answers = ReadFileBytes("PLARK.ASW");
     ::chmod(c.file, 0444);
     term_->Script(c.keys);
-    EXPECT_EQ(ExitCodeAsNobody([&] {
+    EXPECT_EQ(datatest::ExitCodeAsNobody([&] {
                 try {
                   c.run(*state_);
                 } catch (const host::ProgramEnded&) {
