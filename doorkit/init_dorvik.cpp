@@ -1,9 +1,9 @@
 #include "doorkit/init_dorvik.h"
 
 #include <charconv>
-#include <limits>
 #include <memory>
 
+#include "common/text.h"
 #include "doorkit/ansi_emulation.h"
 #include "doorkit/kit.h"
 #include "host/dos_file.h"
@@ -63,36 +63,13 @@ std::string Rule() { return std::string(79, '\xC4'); }
 // ---- Numbers ---------------------------------------------------------------
 
 bool ParseLong(std::string_view text, int32_t& value) {
+  // Drop files may indent with tabs as well as spaces; the rest is the
+  // shared number syntax.
   size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i < text.size() && text[i] == '$') {
-    ++i;
-    if (i == text.size()) return false;
-    uint64_t v = 0;
-    for (; i < text.size(); ++i) {
-      char c = text[i];
-      int digit = IsDigit(c) ? c - '0' : (Upper(c) >= 'A' && Upper(c) <= 'F') ? Upper(c) - 'A' + 10 : -1;
-      if (digit < 0) return false;
-      v = v * 16 + static_cast<uint64_t>(digit);
-      if (v > 0xFFFFFFFFull) return false;
-    }
-    uint32_t bits = static_cast<uint32_t>(v);
-    if (negative) bits = 0u - bits;
-    value = static_cast<int32_t>(bits);
-    return true;
-  }
-  if (i == text.size()) return false;
-  int64_t v = 0;
-  for (; i < text.size(); ++i) {
-    if (!IsDigit(text[i])) return false;
-    v = v * 10 + (text[i] - '0');
-    if (v > int64_t{std::numeric_limits<int32_t>::max()} + 1) return false;
-  }
-  if (negative) v = -v;
-  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
-  value = static_cast<int32_t>(v);
+  int32_t parsed = 0;
+  if (!common::ParseNumber(text.substr(i), parsed)) return false;
+  value = parsed;
   return true;
 }
 
