@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "common/text.h"
 #include "doorkit/kit.h"
 
 namespace doorkit {
@@ -12,16 +13,6 @@ constexpr uint8_t kStatusAttribute = 0x1F;   // white on blue
 constexpr int kDoorWindowBottom = 23;
 // 79 blanks, not 80: a character in column 80 of row 25 would scroll the screen.
 constexpr int kStatusWidth = 79;
-
-std::string PadRightTo(std::string text, size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
-std::string PadLeftTo(std::string text, size_t width) {
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
 
 // Cells written straight into video memory: a long text is cut at the
 // screen's edge instead of wrapping or scrolling the door's screen away.
@@ -63,10 +54,10 @@ std::string FormatTimeLeft(double t) {
 std::array<std::string, 2> Kit::StatusPage(int mode) {
   switch (mode) {
     case 2:
-      return {"Location: " + PadRightTo(Info.UserLocation, 54) + "ANSI: " +
-                  PadLeftTo(Info.AnsiEnabled ? "On" : "Off", 8),
-              "Security: " + PadRightTo(std::to_string(Info.SecurityLevel), 54) + "Port: " +
-                  PadLeftTo(std::to_string(Info.ComPort), 8)};
+      return {"Location: " + common::PadRight(Info.UserLocation, 54) + "ANSI: " +
+                  common::PadLeft(Info.AnsiEnabled ? "On" : "Off", 8),
+              "Security: " + common::PadRight(std::to_string(Info.SecurityLevel), 54) + "Port: " +
+                  common::PadLeft(std::to_string(Info.ComPort), 8)};
     case 3:
       return {" F1 Info Bar    F2 Info Bar 2  F3 Hotkeys     F4 Forced Exit   F5 Beep User",
               " F6 Disconnect  F7 Line Noise  F8 DOS Shell   F9 Tasker Setup  F10 Chat Mode"};
@@ -74,10 +65,10 @@ std::array<std::string, 2> Kit::StatusPage(int mode) {
       std::string title = Info.ProgramTitle.empty()
                               ? "Node: " + std::to_string(Info.NodeNumber)
                               : Info.ProgramTitle + " (Node " + std::to_string(Info.NodeNumber) + ")";
-      size_t titleWidth = Info.TaskerName.size() < 61 ? 61 - Info.TaskerName.size() : 0;
-      return {PadRightTo(Info.UserName, 54) + "[F3=Help] Time: " + FormatTimeLeft(TimeLeft()),
-              PadRightTo(title, titleWidth) + "[" + Info.TaskerName + "] BPS : " +
-                  PadLeftTo(std::to_string(Info.Bps), 8)};
+      auto titleWidth = static_cast<uint16_t>(Info.TaskerName.size() < 61 ? 61 - Info.TaskerName.size() : 0);
+      return {common::PadRight(Info.UserName, 54) + "[F3=Help] Time: " + FormatTimeLeft(TimeLeft()),
+              common::PadRight(title, titleWidth) + "[" + Info.TaskerName + "] BPS : " +
+                  common::PadLeft(std::to_string(Info.Bps), 8)};
     }
   }
 }
