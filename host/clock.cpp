@@ -72,26 +72,10 @@ int64_t Hundredths(double seconds) {
   return static_cast<int64_t>(std::floor(seconds * 100.0 + 1e-6));
 }
 
-double ReadMonotonic() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 void SleepReal(double seconds) {
   FlushQueuedOutput();
   if (!(seconds > 0)) return;
-  timespec until{};
-  ::clock_gettime(CLOCK_MONOTONIC, &until);
-  double whole = std::floor(seconds);
-  until.tv_sec += static_cast<time_t>(whole);
-  until.tv_nsec += static_cast<long>((seconds - whole) * 1e9);
-  if (until.tv_nsec >= 1000000000L) {
-    until.tv_nsec -= 1000000000L;
-    ++until.tv_sec;
-  }
-  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
+  SleepUntilRealMonotonic(RealMonotonic() + seconds);
 }
 
 class RealClock : public Clock {
@@ -99,13 +83,13 @@ class RealClock : public Clock {
   RealClock() {
     timespec wall{};
     ::clock_gettime(CLOCK_REALTIME, &wall);
-    anchorMonotonic_ = ReadMonotonic();
+    anchorMonotonic_ = RealMonotonic();
     tm local{};
     time_t secs = wall.tv_sec;
     long offset = ::localtime_r(&secs, &local) != nullptr ? local.tm_gmtoff : 0;
     anchorHundredths_ = (static_cast<int64_t>(wall.tv_sec) + offset) * 100 + wall.tv_nsec / 10000000;
   }
-  double Monotonic() override { return ReadMonotonic(); }
+  double Monotonic() override { return RealMonotonic(); }
   LocalDateTime Local() override {
     return FromLocalHundredths(anchorHundredths_ + Hundredths(Monotonic() - anchorMonotonic_));
   }
@@ -136,7 +120,7 @@ class TestClock : public RealClock {
   double Monotonic() override {
     // Without a watch the file is read every time instead.
     if (notify_ < 0 || Drain()) ReadOffset();
-    last_ = std::max(last_, ReadMonotonic() + offset_);
+    last_ = std::max(last_, RealMonotonic() + offset_);
     return last_;
   }
   int ChangeFd() override { return notify_; }
@@ -205,6 +189,25 @@ class TestClock : public RealClock {
 };
 
 }  // namespace
+
+double RealMonotonic() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+void SleepUntilRealMonotonic(double deadline) {
+  timespec until{};
+  double whole = std::floor(deadline);
+  until.tv_sec = static_cast<time_t>(whole);
+  until.tv_nsec = static_cast<long>((deadline - whole) * 1e9);
+  if (until.tv_nsec >= 1000000000L) {
+    until.tv_nsec -= 1000000000L;
+    ++until.tv_sec;
+  }
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
 
 void Clock::Sleep(double seconds) { SleepReal(seconds); }
 

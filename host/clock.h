@@ -35,6 +35,12 @@ class Clock {
   virtual void Sleep(double seconds);
 };
 
+// The machine's own monotonic seconds, whatever clock the process uses: for
+// waits that real bytes or real sound set, which a test clock must not move.
+double RealMonotonic();
+// Blocks until RealMonotonic() reaches `deadline`.
+void SleepUntilRealMonotonic(double deadline);
+
 // The process's clock: the test clock when DORVIK_CLOCK_FILE is set, the
 // real one otherwise. Made once, lives for the process.
 Clock& ProcessClock();

@@ -6,7 +6,6 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/clock.h"
 #include "host/console_kinds.h"
 #include "host/cp437.h"
 #include "host/exit.h"
@@ -35,12 +35,6 @@ constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COL
 // How long the start of an escape sequence waits for the rest before it
 // counts as the Esc key.
 constexpr double kEscapeWait = 0.05;
-
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 bool IsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 
@@ -354,7 +348,7 @@ void TerminalConsole::ReadInput() {
       decoded_.clear();
       decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n)), decoded_);
       TakeKeys(decoded_);
-      pendingSince_ = Now();
+      pendingSince_ = RealMonotonic();
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
       gone_ = true;  // the terminal hung up
       break;
@@ -366,12 +360,12 @@ void TerminalConsole::ReadInput() {
 
 double TerminalConsole::KeyTimeout() const {
   if (decoder_.Pending() == 0) return -1;
-  return std::max(0.0, kEscapeWait - (Now() - pendingSince_));
+  return std::max(0.0, kEscapeWait - (RealMonotonic() - pendingSince_));
 }
 
 bool TerminalConsole::KeyReady() {
   if (started_ && !closed_ && !suspended_ && !gone_) ReadInput();
-  if (decoder_.Pending() > 0 && (gone_ || Now() - pendingSince_ >= kEscapeWait)) {
+  if (decoder_.Pending() > 0 && (gone_ || RealMonotonic() - pendingSince_ >= kEscapeWait)) {
     decoded_.clear();
     decoder_.Timeout(decoded_);
     TakeKeys(decoded_);

@@ -4,7 +4,6 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/clock.h"
 #include "host/exit.h"
 #include "host/process_signals.h"
 #include "host/queued_output.h"
@@ -30,24 +30,6 @@ constexpr int kSampleRate = 44100;
 constexpr int16_t kAmplitude = 8192;
 // The PC speaker's timer cannot sound this low; the music Part calls it silence.
 constexpr double kLowestAudibleHz = 18.0;
-
-double MonotonicNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-void SleepUntil(double deadline) {
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(deadline);
-  ts.tv_nsec = static_cast<long>((deadline - static_cast<double>(ts.tv_sec)) * 1e9);
-  if (ts.tv_nsec >= 1000000000L) {
-    ++ts.tv_sec;
-    ts.tv_nsec -= 1000000000L;
-  }
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
-}
 
 double Sane(double seconds) { return (seconds > 0 && std::isfinite(seconds)) ? std::min(seconds, 3600.0) : 0; }
 
@@ -77,9 +59,9 @@ class TimedSpeaker : public Speaker {
 
  private:
   void Wait(double seconds) {
-    double now = MonotonicNow();
+    double now = RealMonotonic();
     deadline_ = std::max(deadline_, now) + seconds;
-    SleepUntil(deadline_);
+    SleepUntilRealMonotonic(deadline_);
   }
   double deadline_ = 0;
 };
