@@ -18,11 +18,6 @@ namespace {
 constexpr std::string_view kReset = "\x1b[0m";
 constexpr int kPageLines = 11;
 
-std::string YesNo(const ColorSet& c) {
-  return c.BorderColor + "(" + c.HighlightColor + "Y" + c.BorderColor + "/" + c.HighlightColor +
-         "n" + c.BorderColor + ")";
-}
-
 // "More? (Y/n)" at the prompt line; false when the caller says N.
 bool AskMore(Door& door) {
   door.out.ShowAt(4, 21, door.colors.NormalColor + "More? " + YesNo(door.colors));
@@ -38,11 +33,6 @@ void ClearListRows(Door& door) {
     door.kit.ClearToEol();
   }
   door.kit.MoveCursor(1, 9);
-}
-
-void BlankHeaders(Door& door) {
-  door.out.ShowCentered(std::string(74, ' '), 5);
-  door.out.ShowCentered(std::string(74, ' '), 6);
 }
 
 // A one-second notice at the prompt line, then the frame put back under it.

@@ -16,16 +16,6 @@ namespace {
 
 constexpr std::string_view kReset = "\x1b[0m";
 
-std::string YesNo(const ColorSet& c) {
-  return c.BorderColor + "(" + c.HighlightColor + "Y" + c.BorderColor + "/" + c.HighlightColor +
-         "n" + c.BorderColor + ")";
-}
-
-void BlankHeaders(Door& door) {
-  door.out.ShowCentered(std::string(74, ' '), 5);
-  door.out.ShowCentered(std::string(74, ' '), 6);
-}
-
 // The 60-character input field on the prompt line, then the text typed there.
 std::string InputOnPromptLine(Door& door) {
   door.out.ShowAt(2, 21, door.colors.BorderColor + "\xB4" + std::string(62, ' ') + "\xC3");

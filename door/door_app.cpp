@@ -184,6 +184,16 @@ bool AskYesNo(Door& door) {
   }
 }
 
+std::string YesNo(const ColorSet& c) {
+  return c.BorderColor + "(" + c.HighlightColor + "Y" + c.BorderColor + "/" + c.HighlightColor +
+         "n" + c.BorderColor + ")";
+}
+
+void BlankHeaders(Door& door) {
+  door.out.ShowCentered(std::string(74, ' '), 5);
+  door.out.ShowCentered(std::string(74, ' '), 6);
+}
+
 void Pause(Door& door, uint16_t milliseconds) {
   door.kit.Console().Present();
   common::BusyWait(milliseconds, door.kit.Clock());

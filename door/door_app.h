@@ -43,6 +43,10 @@ struct Door {
 
 // A Y/N question: keys upper-cased until Y or N, Enter counting as Y.
 bool AskYesNo(Door& door);
+// "(Y/n)" in the frame's colours, shown after a Y/N question.
+std::string YesNo(const ColorSet& colors);
+// Rows 5 and 6, the headers of the work screen, blanked.
+void BlankHeaders(Door& door);
 // A message pause: the sysop's screen is brought up to date first.
 void Pause(Door& door, uint16_t milliseconds);
 // The prompt frame line of row 21, from column 1.

@@ -89,8 +89,7 @@ void ShowResults(Door& door, uint32_t record) {
   const BoothRecord& booth = door.booth;
   out.ShowAt(4, 21, c.NormalColor + "Topic " + common::ZeroPad(static_cast<int32_t>(record + 1), 5) +
                         " ");
-  out.ShowCentered(std::string(74, ' '), 5);
-  out.ShowCentered(std::string(74, ' '), 6);
+  BlankHeaders(door);
   out.ShowCentered(c.NormalColor + booth.Topic.Text(), 5);
   out.ShowCentered(c.NormalColor + booth.Question.Text(), 6);
 
