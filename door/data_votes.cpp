@@ -1,6 +1,9 @@
 #include "door/data_votes.h"
 
 #include <algorithm>
+#include <cstddef>
+
+#include "common/counted_string.h"
 
 namespace door {
 namespace {
@@ -24,12 +27,23 @@ Vote ToVote(const BoothUpdate& update, VoteResult declined) {
   return {VoteResult::NoCaller, update.Record, update.Booth};
 }
 
+template <size_t N>
+bool SameText(const common::CountedString<N>& a, const common::CountedString<N>& b) {
+  return std::equal(a.chars.begin(), a.chars.begin() + static_cast<std::ptrdiff_t>(a.Length()),
+                    b.chars.begin(), b.chars.begin() + static_cast<std::ptrdiff_t>(b.Length()));
+}
+
+// Topic, question and creator; compared in place, as the search below a
+// record may compare every booth in the file.
+bool SameTexts(const BoothRecord& seen, const BoothRecord& fresh) {
+  return SameText(seen.Topic, fresh.Topic) && SameText(seen.Question, fresh.Question) &&
+         SameText(seen.Creator, fresh.Creator);
+}
+
 }  // namespace
 
 bool SameBooth(const BoothRecord& seen, const BoothRecord& fresh) {
-  if (seen.Topic.Text() != fresh.Topic.Text() || seen.Question.Text() != fresh.Question.Text() ||
-      seen.Creator.Text() != fresh.Creator.Text())
-    return false;
+  if (!SameTexts(seen, fresh)) return false;
   // Answers may have been added since ("Other" on another node), never moved.
   const int count = AnswerCount(seen);
   if (AnswerCount(fresh) < count) return false;
@@ -44,9 +58,7 @@ namespace {
 bool SameBoothOrMoved(DataFiles& files, const BoothRecord& seen,
                       const std::vector<std::string>* seenAnswers, const BoothRecord& fresh) {
   if (SameBooth(seen, fresh)) return true;
-  if (!seenAnswers || seen.Topic.Text() != fresh.Topic.Text() ||
-      seen.Question.Text() != fresh.Question.Text() || seen.Creator.Text() != fresh.Creator.Text())
-    return false;
+  if (!seenAnswers || !SameTexts(seen, fresh)) return false;
   const int count = AnswerCount(seen);
   if (seenAnswers->size() != static_cast<size_t>(count) || AnswerCount(fresh) < count) return false;
   ReopenIfReplaced(files.Answers);
