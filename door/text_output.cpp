@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "door/config_record.h"
 #include "doorkit/kit.h"
 
 namespace door {
 namespace {
 
-constexpr size_t kMaxText = 255;
+using common::kMaxText;
 constexpr char kEsc = '\x1b';
 // Holds an escaped "~" while the codes are expanded.
 constexpr char kHeldTilde = '\xFF';
