@@ -96,6 +96,7 @@ class TerminalConsole : public Console {
 
  private:
   void SetUpColours();
+  void NewKeyDecoder();
   void DrawCell(int row, int column);
   void PlaceCursor();
   void ReadInput();
@@ -135,7 +136,6 @@ class TerminalConsole : public Console {
 bool TerminalConsole::Start(std::string* error) {
   InstallProcessSignals();  // before curses, so that ours stay in place
   utf8_ = EnsureUtf8Locale();
-  decoder_ = KeyDecoder(utf8_);
   guard_ = GuardTerminal(outFd_);
 
   int inCopy = fcntl(inFd_, F_DUPFD_CLOEXEC, 0);
@@ -198,7 +198,7 @@ bool TerminalConsole::Start(std::string* error) {
     cursorStyle_[1] = TerminfoParam("Ss", 2);  // steady block
     cursorReset_ = TerminfoString("Se");
   }
-  for (const auto& cap : kKeyCaps) decoder_.AddSequence(TerminfoString(cap.name), cap.key);
+  NewKeyDecoder();
 
   SetConsoleLineWriter([this](std::string_view line) {
     screen_.Write(line);
@@ -207,6 +207,13 @@ bool TerminalConsole::Start(std::string* error) {
   });
   started_ = true;
   return true;
+}
+
+// The terminal's own key sequences come from terminfo, so they are known
+// only once curses runs.
+void TerminalConsole::NewKeyDecoder() {
+  decoder_ = KeyDecoder(utf8_);
+  for (const auto& cap : kKeyCaps) decoder_.AddSequence(TerminfoString(cap.name), cap.key);
 }
 
 void TerminalConsole::SetUpColours() {
@@ -402,8 +409,7 @@ void TerminalConsole::Resume() {
   winsize size{};
   if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
     resize_term(size.ws_row, size.ws_col);
-  decoder_ = KeyDecoder(utf8_);
-  for (const auto& cap : kKeyCaps) decoder_.AddSequence(TerminfoString(cap.name), cap.key);
+  NewKeyDecoder();
   cursesVisibility_ = -1;
   forceRedraw_ = true;
   Present();
