@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/text.h"
 #include "host/dos_file.h"
 
 namespace setup {
@@ -12,13 +13,6 @@ namespace {
 int32_t Int32At(const uint8_t* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                               static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 HelpPage Corrupt() { return HelpPage{{"Cannot locate help topic,", "help file possibly corrupt."}}; }
@@ -59,7 +53,7 @@ HelpPage LoadHelpTopic(std::string_view path, std::string_view topic, std::strin
   HelpPage page = Corrupt();
   if (file.ReadSomeAt(0, head, 4) == 4) {
     int32_t entries = Int32At(head);
-    std::string want = Upper(topic.substr(0, kHelpNameMax));
+    std::string want = common::UpperCase(topic.substr(0, kHelpNameMax));
     for (int64_t i = 0; i < entries; ++i) {
       uint64_t at = 4 + kHelpIndexEntry * static_cast<uint64_t>(i);
       uint8_t entry[kHelpIndexEntry];
@@ -67,7 +61,7 @@ HelpPage LoadHelpTopic(std::string_view path, std::string_view topic, std::strin
         break;
       size_t nameLength = std::min<size_t>(entry[0], kHelpNameMax);
       std::string_view name(reinterpret_cast<const char*>(entry + 1), nameLength);
-      if (Upper(name) != want) continue;
+      if (common::UpperCase(name) != want) continue;
       page = ReadLines(file, size, static_cast<int64_t>(Int32At(entry + 31)) + 4, Int32At(entry + 35));
       break;
     }
