@@ -1,6 +1,7 @@
 # PLSETUP.HLP: compiled from the readable help source at build time and put
 # beside the binaries, where the setup finds it.
 add_executable(help_compiler ${CMAKE_SOURCE_DIR}/tools/help_compiler.cpp)
+target_link_libraries(help_compiler PRIVATE pl_common)
 set_target_properties(help_compiler PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 set(PLSETUP_HELP_SOURCE ${CMAKE_SOURCE_DIR}/setup/plsetup_help.txt)

@@ -19,24 +19,20 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
+#include "setup/help_file.h"
+
 namespace {
 
-constexpr size_t kNameMax = 30;
-constexpr size_t kWindowWidth = 58;   // the viewer's text window
-constexpr size_t kTopicLinesMax = 255;
-constexpr size_t kEntryBytes = 64;
+// The limits and layout are the reader's (setup/help_file.h), so every file
+// written is one the viewer shows whole.
+using setup::kHelpIndexEntry, setup::kHelpLinesMax, setup::kHelpNameMax, setup::kHelpWindowWidth;
 
 struct Topic {
   std::string name;
   std::vector<std::string> lines;
   int sourceLine = 0;
 };
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 std::string Trim(const std::string& s) {
   size_t b = s.find_first_not_of(' ');
@@ -67,9 +63,9 @@ bool Parse(const std::string& file, std::istream& in, std::vector<Topic>& topics
       Topic t;
       t.name = Trim(raw.substr(2));
       t.sourceLine = lineNo;
-      if (t.name.empty() || t.name.size() > kNameMax)
+      if (t.name.empty() || t.name.size() > kHelpNameMax)
         ok = Fail(file, lineNo, "topic name must be 1 to 30 characters");
-      if (!seen.insert(Upper(t.name)).second) ok = Fail(file, lineNo, "topic " + t.name + " twice");
+      if (!seen.insert(common::UpperCase(t.name)).second) ok = Fail(file, lineNo, "topic " + t.name + " twice");
       topics.push_back(t);
       continue;
     }
@@ -86,8 +82,8 @@ bool Parse(const std::string& file, std::istream& in, std::vector<Topic>& topics
         break;
       }
     size_t visible = text.size() - (!text.empty() && text[0] == '~' ? 1 : 0);
-    if (visible > kWindowWidth)
-      ok = Fail(file, lineNo, "line longer than " + std::to_string(kWindowWidth) + " characters");
+    if (visible > kHelpWindowWidth)
+      ok = Fail(file, lineNo, "line longer than " + std::to_string(kHelpWindowWidth) + " characters");
     topics.back().lines.push_back(text);
   }
   for (Topic& t : topics) {
@@ -96,7 +92,7 @@ bool Parse(const std::string& file, std::istream& in, std::vector<Topic>& topics
     while (lead < t.lines.size() && t.lines[lead].empty()) ++lead;
     t.lines.erase(t.lines.begin(), t.lines.begin() + static_cast<long>(lead));
     if (t.lines.empty()) ok = Fail(file, t.sourceLine, "topic " + t.name + " has no text");
-    if (t.lines.size() > kTopicLinesMax)
+    if (t.lines.size() > kHelpLinesMax)
       ok = Fail(file, t.sourceLine, "topic " + t.name + " has more than 255 lines");
   }
   return ok;
@@ -104,9 +100,9 @@ bool Parse(const std::string& file, std::istream& in, std::vector<Topic>& topics
 
 std::string Build(const std::vector<Topic>& topics) {
   std::string index, texts;
-  size_t textStart = 4 + kEntryBytes * topics.size();
+  size_t textStart = 4 + kHelpIndexEntry * topics.size();
   for (const Topic& t : topics) {
-    std::string entry(kEntryBytes, '\0');
+    std::string entry(kHelpIndexEntry, '\0');
     entry[0] = static_cast<char>(t.name.size());
     entry.replace(1, t.name.size(), t.name);
     std::string numbers;
@@ -142,11 +138,11 @@ int main(int argc, char** argv) {
   bool ok = Parse(source, in, topics);
   if (argc == 5) {
     std::set<std::string> have;
-    for (const Topic& t : topics) have.insert(Upper(t.name));
+    for (const Topic& t : topics) have.insert(common::UpperCase(t.name));
     std::stringstream names(argv[4]);
     std::string name;
     while (std::getline(names, name, ','))
-      if (!name.empty() && !have.count(Upper(name))) ok = Fail(source, 0, "topic " + name + " missing");
+      if (!name.empty() && !have.count(common::UpperCase(name))) ok = Fail(source, 0, "topic " + name + " missing");
   }
   if (!ok) return 1;
   std::string bytes = Build(topics);
