@@ -76,7 +76,8 @@ PackResult PackAnswerFile() {
     for (uint32_t record = 0; record < count; ++record) {
       door::BoothRecord booth = door::ReadBoothLocked(booths, record);
       moved[record] = booth.AnswerPos;
-      for (size_t j = 0; j < booth.AnswerPos.size() && booth.AnswerPos[j] >= 0; ++j) {
+      const auto answerCount = static_cast<size_t>(door::AnswerCount(booth));
+      for (size_t j = 0; j < answerCount; ++j) {
         std::string bytes = door::EncodeAnswer(door::ReadAnswer(answers, booth.AnswerPos[j]));
         if (size + bytes.size() > static_cast<uint64_t>(INT32_MAX)) host::RunTimeError(101, kTempAnswerFileName);
         moved[record][j] = static_cast<int32_t>(size);

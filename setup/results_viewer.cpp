@@ -53,7 +53,8 @@ void ResultsViewer(SetupState& state, const door::BoothRecord& shown) {
     return;
   std::vector<ResultLine> lines;
   uint32_t total = 0;
-  for (size_t j = 0; j < booth.AnswerPos.size() && booth.AnswerPos[j] >= 0; ++j) {
+  const auto count = static_cast<size_t>(door::AnswerCount(booth));
+  for (size_t j = 0; j < count; ++j) {
     lines.push_back({door::ReadAnswer(answers, booth.AnswerPos[j]), ""});
     total += booth.VoteCount[j];
   }

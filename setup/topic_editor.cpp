@@ -112,9 +112,10 @@ bool AnswerEditor(SetupState& state, door::BoothRecord& booth) {
     return false;
   RequireWritable(answers);   // before the sysop types what could not be kept
   slots.fill(kNoAnswer);
-  for (int j = 0; j < door::kAnswerSlots && booth.AnswerPos[static_cast<size_t>(j)] >= 0; ++j) {
-    std::string text = door::ReadAnswer(answers, booth.AnswerPos[static_cast<size_t>(j)]);
-    slots[static_cast<size_t>(j)] = text.substr(0, kAnswerShown);
+  const auto count = static_cast<size_t>(door::AnswerCount(booth));
+  for (size_t j = 0; j < count; ++j) {
+    std::string text = door::ReadAnswer(answers, booth.AnswerPos[j]);
+    slots[j] = text.substr(0, kAnswerShown);
   }
   answers.Close();
 
