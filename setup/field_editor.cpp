@@ -9,7 +9,6 @@ namespace setup {
 namespace {
 
 constexpr uint8_t kBackspace = 8, kEnter = 13, kCtrlY = 25, kEsc = 27;
-constexpr size_t kTextMax = 255;   // a counted string
 
 // The field sits on one row. Cells are written in place, never past the window's right edge, so a
 // field that reaches the edge neither wraps nor scrolls.
@@ -60,7 +59,7 @@ void SetCursorLines(host::TextScreen& screen, int start, int end) {
 
 std::string EditField(Keyboard& keys, host::TextScreen& screen, int maxLength,
                       std::string_view initial) {
-  size_t max = static_cast<size_t>(std::clamp(maxLength, 0, static_cast<int>(kTextMax)));
+  size_t max = static_cast<size_t>(std::clamp(maxLength, 0, static_cast<int>(common::kMaxText)));
   ShapeForMode(keys, screen);
   Field field{screen, screen.CursorX(), screen.CursorY()};
   field.Blank(max);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "host/exit.h"
 #include "setup/booth_list.h"
 #include "setup/color_screen.h"
@@ -21,18 +22,11 @@ struct Piece {
   uint8_t color;   // for Plain
 };
 
-std::string Rule(int n, char c) { return std::string(static_cast<size_t>(n), c); }
-
-std::string Padded(std::string text, size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
 void DrawRow(SetupState& state, int row, const std::vector<Piece>& pieces) {
   host::TextScreen& s = state.screen;
   // The 15 blanks before the picture take the attribute of its first piece.
   SetColor(s, pieces.front().kind == Piece::Plain ? pieces.front().color : state.config.SymbolColor);
-  WriteAt(s, 1, row, Rule(15, ' '));
+  WriteAt(s, 1, row, common::RepeatChar(15, ' '));
   for (const Piece& p : pieces) {
     if (p.kind == Piece::Title) {
       WriteClassColoured(state, p.text);
@@ -54,7 +48,7 @@ constexpr MenuItem kItems[4] = {
     {32, 14, " Return to DOS "},
 };
 
-const std::string kTitle = Padded("        Pollark v" + std::string(kVersion) + " Setup", 37);
+const std::string kTitle = common::PadRight("        Pollark v" + std::string(kVersion) + " Setup", 37);
 const std::string kSubtitle = "    Voting Booth Door Configuration    ";   // 39
 const std::string kMenuTitle = "                Main Menu                ";   // 41
 
@@ -68,7 +62,7 @@ void DrawMainMenu(SetupState& state) {
   const std::string box = "\xC4\xC4";
   DrawRow(state, 5,
           {plain("\xDA", c.FrameColor1), plain(box, c.FrameColor2), plain(box, c.FrameColor4),
-           plain(box, c.FrameColor5), plain(Rule(33, ' '), c.FrameColor5), plain(box, c.FrameColor5),
+           plain(box, c.FrameColor5), plain(common::RepeatChar(33, ' '), c.FrameColor5), plain(box, c.FrameColor5),
            plain(box, c.FrameColor4), plain(box, c.FrameColor2), plain("\xBF", c.FrameColor1)});
   DrawRow(state, 6,
           {plain("\xB3", c.FrameColor2), plain("\xDB\xB2\xB1\xB0", c.ShadeColor), title(kTitle),
@@ -80,9 +74,9 @@ void DrawMainMenu(SetupState& state) {
           {plain("\xB3", c.FrameColor5), plain("\xB1\xB0", c.ShadeColor), title(kMenuTitle),
            plain("\xB0\xB1", c.ShadeColor), plain("\xB3", c.FrameColor5)});
   DrawRow(state, 9,
-          {plain("\xB3", c.FrameColor5), plain("\xB0" + Rule(43, ' ') + "\xB0", c.ShadeColor),
+          {plain("\xB3", c.FrameColor5), plain("\xB0" + common::RepeatChar(43, ' ') + "\xB0", c.ShadeColor),
            plain("\xB3", c.FrameColor5)});
-  DrawRow(state, 10, {plain("\xC0      \xDA" + Rule(31, ' ') + "\xBF      \xD9", c.FrameColor5)});
+  DrawRow(state, 10, {plain("\xC0      \xDA" + common::RepeatChar(31, ' ') + "\xBF      \xD9", c.FrameColor5)});
   DrawRow(state, 11,
           {plain("       \xB3", c.FrameColor5), plain("\xB0    ", c.ShadeColor),
            plain("General Setup Options", c.NormalColor), plain("    \xB0", c.ShadeColor),
@@ -101,7 +95,7 @@ void DrawMainMenu(SetupState& state) {
            plain("\xB3", c.FrameColor2)});
   DrawRow(state, 15,
           {plain("       \xC0", c.FrameColor1), plain(box, c.FrameColor2), plain(box, c.FrameColor4),
-           plain(box, c.FrameColor5), plain(Rule(19, ' '), c.FrameColor5), plain(box, c.FrameColor5),
+           plain(box, c.FrameColor5), plain(common::RepeatChar(19, ' '), c.FrameColor5), plain(box, c.FrameColor5),
            plain(box, c.FrameColor4), plain(box, c.FrameColor2), plain("\xD9", c.FrameColor1)});
 }
 
@@ -158,14 +152,14 @@ void SaveAndEnd(SetupState& state) {
   }
   s.ClearWindow();
   SetColor(s, state.config.BorderColor);
-  s.Write(Rule(79, '\xC4'));
+  s.Write(common::RepeatChar(79, '\xC4'));
   s.Write("\r\n");
   WriteClassColoured(state, " Pollark Setup v" + std::string(kVersion));
   s.Write("\r\n");
   WriteClassColoured(state, " Configuration Saved.");
   s.Write("\r\n");
   SetColor(s, state.config.BorderColor);
-  s.Write(Rule(79, '\xC4'));
+  s.Write(common::RepeatChar(79, '\xC4'));
   s.Write("\r\n");
   host::EndProgram(0);
 }
