@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/config_record.h"
@@ -79,7 +80,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   // A fresh node every time.
-  for (const char* name : {"PLARK.CFG", "PLARK.DAT", "PLARK.ASW", "PLARK.USR", "DORINFO1.DEF"})
+  for (std::string_view name : {door::kConfigFileName, door::kBoothFileName, door::kAnswerFileName,
+                                door::kUserFileName, std::string_view("DORINFO1.DEF")})
     std::filesystem::remove(name, error);
 
   door::ConfigRecord config;   // the setup's defaults
