@@ -10,4 +10,7 @@ namespace host {
 // The variable's value; "" when it is not set.
 std::string EnvironmentVariable(std::string_view name);
 
+// The process's working directory; "" when it cannot be told.
+std::string CurrentDirectory();
+
 }  // namespace host

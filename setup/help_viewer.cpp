@@ -1,11 +1,10 @@
 #include "setup/help_viewer.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "host/dos_file.h"
+#include "host/environment.h"
 #include "setup/help_file.h"
 #include "setup/windows.h"
 
@@ -18,10 +17,10 @@ constexpr uint8_t kHelpFrame = 1, kHelpText = 15, kHelpHeading = 9;
 constexpr int kRows = 10;
 
 std::string CurrentDirectoryPath() {
-  std::error_code error;
-  std::filesystem::path dir = std::filesystem::current_path(error);
-  if (error) return kHelpName;
-  return (dir / kHelpName).string();
+  std::string dir = host::CurrentDirectory();
+  if (dir.empty()) return kHelpName;
+  if (dir.back() != '/') dir += '/';
+  return dir + kHelpName;
 }
 
 void WriteLineOnRow(SetupState& state, const HelpPage& page, size_t index, int row) {
