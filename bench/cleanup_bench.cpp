@@ -16,9 +16,9 @@
 
 #include "bench/cleanup_reference.h"
 #include "common/dates.h"
-#include "door/data_cleanup.h"
-#include "door/data_files.h"
-#include "door/data_records.h"
+#include "data/data_cleanup.h"
+#include "data/data_files.h"
+#include "data/data_records.h"
 
 namespace {
 
@@ -39,19 +39,19 @@ Data& TheData() {
     Data d;
     std::mt19937 random(1995);
     for (int i = 0; i < kCallers; ++i) {
-      door::UserRecord user;
+      data::UserRecord user;
       user.Name.Set("Caller " + std::to_string(i));
       user.LastUsed = common::PackDateTime(2025, 1 + i % 12, 1 + i % 28, 20, 15, 0);
-      std::array<uint8_t, door::UserRecord::kSize> bytes;
+      std::array<uint8_t, data::UserRecord::kSize> bytes;
       user.Encode(bytes);
       d.users.insert(d.users.end(), bytes.begin(), bytes.end());
     }
     for (int b = 0; b < kBooths; ++b) {
-      door::BoothRecord booth;
+      data::BoothRecord booth;
       booth.Topic.Set("Booth " + std::to_string(b));
       booth.AnswerPos[0] = -1;
       for (auto& v : booth.Voted) v = static_cast<uint8_t>(random() % 2);
-      std::array<uint8_t, door::BoothRecord::kSize> bytes;
+      std::array<uint8_t, data::BoothRecord::kSize> bytes;
       booth.Encode(bytes);
       d.booths.insert(d.booths.end(), bytes.begin(), bytes.end());
     }
@@ -91,8 +91,8 @@ template <typename Cleanup>
 double TimedRun(Cleanup&& cleanup) {
   WriteFile("PLARK.USR", TheData().users);
   WriteFile("PLARK.DAT", TheData().booths);
-  door::DataFiles files;
-  door::OpenDataFiles(files);
+  data::DataFiles files;
+  data::OpenDataFiles(files);
   auto start = std::chrono::steady_clock::now();
   const uint32_t removed = cleanup(files);
   auto stop = std::chrono::steady_clock::now();
@@ -105,8 +105,8 @@ void BM_LinearCleanup(benchmark::State& state) {
   Data& data = TheData();
   double best = 1e9;
   for (auto _ : state) {
-    double seconds = TimedRun([](door::DataFiles& files) {
-      return door::CleanupUsersOn(files.Users, files.Booths, kInactivityDays, kToday);
+    double seconds = TimedRun([](data::DataFiles& files) {
+      return data::CleanupUsersOn(files.Users, files.Booths, kInactivityDays, kToday);
     });
     state.SetIterationTime(seconds);
     best = std::min(best, seconds);
@@ -120,7 +120,7 @@ void BM_RecordByRecordCleanup(benchmark::State& state) {
   ScratchDir dir;
   Data& data = TheData();
   for (auto _ : state) {
-    double seconds = TimedRun([](door::DataFiles& files) {
+    double seconds = TimedRun([](data::DataFiles& files) {
       return cleanupref::ReferenceCleanup(files.Users, files.Booths, kInactivityDays, kToday);
     });
     state.SetIterationTime(seconds);

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "door/booth_list.h"
-#include "door/config_record.h"
-#include "door/data_records.h"
+#include "data/config_record.h"
+#include "data/data_records.h"
 #include "door/door_app.h"
 #include "doorkit/kit.h"
 #include "host/clock.h"
@@ -76,27 +76,27 @@ class FullNode {
       std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
     };
 
-    door::ConfigRecord config;
-    std::array<uint8_t, door::ConfigRecord::kSize> cfg{};
+    data::ConfigRecord config;
+    std::array<uint8_t, data::ConfigRecord::kSize> cfg{};
     config.Encode(cfg);
-    door::ScrambleRecord(cfg.data(), cfg.size());
+    data::ScrambleRecord(cfg.data(), cfg.size());
     write("PLARK.CFG", std::string(cfg.begin(), cfg.end()));
 
     std::string users;
-    for (int u = 0; u < door::kMaxUsers; ++u) {
-      door::UserRecord user;
-      user.Name.Set(u == door::kMaxUsers - 1 ? "John Smith" : "Caller " + std::to_string(u));
+    for (int u = 0; u < data::kMaxUsers; ++u) {
+      data::UserRecord user;
+      user.Name.Set(u == data::kMaxUsers - 1 ? "John Smith" : "Caller " + std::to_string(u));
       user.LastUsed = 0x5A8E0000;   // 2025
-      std::array<uint8_t, door::UserRecord::kSize> raw{};
+      std::array<uint8_t, data::UserRecord::kSize> raw{};
       user.Encode(raw);
       users.append(raw.begin(), raw.end());
     }
     write("PLARK.USR", users);
 
-    std::string answers = door::EncodeAnswer("Yes") + door::EncodeAnswer("No");
+    std::string answers = data::EncodeAnswer("Yes") + data::EncodeAnswer("No");
     std::string booths;
     for (int b = 1; b <= kBooths; ++b) {
-      door::BoothRecord booth;
+      data::BoothRecord booth;
       booth.Topic.Set("Booth " + std::to_string(b));
       booth.Question.Set("Question " + std::to_string(b));
       booth.AnswerPos[0] = 0;
@@ -104,8 +104,8 @@ class FullNode {
       booth.AnswerPos[2] = -1;
       booth.VoteCount[0] = 1;
       booth.Voted[0] = 1;
-      if (b != 5 && b != 4000 && b != kBooths) booth.Voted[door::kMaxUsers - 1] = 1;
-      std::array<uint8_t, door::BoothRecord::kSize> raw{};
+      if (b != 5 && b != 4000 && b != kBooths) booth.Voted[data::kMaxUsers - 1] = 1;
+      std::array<uint8_t, data::BoothRecord::kSize> raw{};
       booth.Encode(raw);
       booths.append(raw.begin(), raw.end());
     }
@@ -136,8 +136,8 @@ struct Visit {
     };
     devices.WaitForInput = [](host::Line*, host::Console*, double) {};
     kit = std::make_unique<doorkit::Kit>(host::ProcessClock(), devices);
-    door::ConfigRecord config;
-    door::LoadDoorConfig(config);
+    data::ConfigRecord config;
+    data::LoadDoorConfig(config);
     door = std::make_unique<door::Door>(*kit, config);
     door::StartVisit(*door, {"-P" + FullNode::Get().Dir() + "/"});
   }

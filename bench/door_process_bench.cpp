@@ -223,10 +223,10 @@ BENCHMARK_CAPTURE(BM_IdleKeyWait, plark_menu_headless, ConsoleKind::None)->Itera
 enum class Screen { ProbeFill, PlarkMenu, PlarkResults };
 
 // 64 answers with votes: the results screen fills rows 1-23.
-door::BoothRecord& AddFullBooth(Node& node, const std::string& topic, const std::vector<int>& votedBy) {
+data::BoothRecord& AddFullBooth(Node& node, const std::string& topic, const std::vector<int>& votedBy) {
   std::vector<std::string> texts;
   std::vector<uint16_t> votes;
-  for (int j = 1; j <= door::kAnswerSlots; ++j) {
+  for (int j = 1; j <= data::kAnswerSlots; ++j) {
     texts.push_back("Answer " + std::to_string(j) + " of " + topic + ", long enough to be a real one");
     votes.push_back(static_cast<uint16_t>(j * 7 % 23));
   }
@@ -241,7 +241,7 @@ void BM_ScreenWrites(benchmark::State& state, Screen screen, ConsoleKind console
     node.dir.WriteDorinfo({});
     p = Probe(node.dir, console);
   } else {
-    node.config.MaxAnswers = door::kAnswerSlots;
+    node.config.MaxAnswers = data::kAnswerSlots;
     const int john = node.AddUser("John Smith");
     AddFullBooth(node, "Full", {john});
     p = node.Door();
@@ -313,7 +313,7 @@ BENCHMARK_CAPTURE(BM_ScreenWrites, plark_results_sysop_console, Screen::PlarkRes
 
 void FillNode(Node& node, int booths, int callers) {
   node.config.MaxBooths = static_cast<int16_t>(std::min(booths + 10, 32767));
-  node.config.MaxAnswers = door::kAnswerSlots;
+  node.config.MaxAnswers = data::kAnswerSlots;
   for (int u = 0; u + 1 < callers; ++u) {
     char name[32];
     std::snprintf(name, sizeof name, "Caller %04d", u + 1);
@@ -381,7 +381,7 @@ bool InListSelect(const VTerminal& t) {
   if (!(r = caller.WaitForText("View Results", 34, 5))) return r;
   if (!(r = ToSelect(caller))) return r;
   caller.Send("1\r");
-  for (int first = 1; first <= door::kAnswerSlots; first += 11) {
+  for (int first = 1; first <= data::kAnswerSlots; first += 11) {
     if (!(r = caller.WaitForText("[" + Numbered(first) + "] Answer", 1, 9))) return r;
     if (!(r = caller.WaitForText("enter", 73, 21))) return r;
     caller.Send("\r");

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "common/text.h"
-#include "door/data_files.h"
-#include "door/data_users.h"
-#include "door/data_votes.h"
+#include "data/data_files.h"
+#include "data/data_users.h"
+#include "data/data_votes.h"
 #include "door/door_app.h"
 #include "door/profanity_filter.h"
 #include "door/results.h"
@@ -48,20 +48,20 @@ void Notice(Door& door, std::string_view text, int frameDashes) {
 // Another node's cleanup may have moved the caller's record down since it
 // was found; the caller's byte in Voted follows the record.
 void RefreshCallerIndex(Door& door) {
-  auto lock = LockUserFile(door.files.Users);
-  ResolveCallerLocked(door.files.Users, door.caller);
+  auto lock = data::LockUserFile(door.files.Users);
+  data::ResolveCallerLocked(door.files.Users, door.caller);
 }
 
 // Booth `record` with the caller's record number made current under the
 // user file's lock, so the Voted byte read is the caller's own.
-BoothRecord ReadBoothForCaller(Door& door, uint32_t record) {
-  auto lock = LockUserFile(door.files.Users);
-  ResolveCallerLocked(door.files.Users, door.caller);
-  return ReadBooth(door.files.Booths, record);
+data::BoothRecord ReadBoothForCaller(Door& door, uint32_t record) {
+  auto lock = data::LockUserFile(door.files.Users);
+  data::ResolveCallerLocked(door.files.Users, door.caller);
+  return data::ReadBooth(door.files.Booths, record);
 }
 
-bool Listed(ListMode mode, const BoothRecord& booth, int32_t userIndex) {
-  if (userIndex < 0 || userIndex >= kMaxUsers) return false;
+bool Listed(ListMode mode, const data::BoothRecord& booth, int32_t userIndex) {
+  if (userIndex < 0 || userIndex >= data::kMaxUsers) return false;
   uint8_t voted = booth.Voted[static_cast<size_t>(userIndex)];
   return mode == ListMode::Vote ? voted == 0 : voted == 1;
 }
@@ -81,12 +81,12 @@ bool ConfirmAnswer(Door& door, const std::string& text) {
 }
 
 // What the vote found on disk when it could not be counted.
-void VoteRefused(Door& door, VoteResult result) {
+void VoteRefused(Door& door, data::VoteResult result) {
   switch (result) {
-    case VoteResult::AlreadyVoted:
+    case data::VoteResult::AlreadyVoted:
       Notice(door, "You have already voted on that topic!", 27);
       break;
-    case VoteResult::NoRoom:
+    case data::VoteResult::NoRoom:
       Notice(door, "That topic has no room for another answer!", 32);
       break;
     default:
@@ -101,11 +101,11 @@ void VoteOnBooth(Door& door, uint32_t record) {
   const ColorSet& c = door.colors;
   TextOutput& out = door.out;
   doorkit::Kit& kit = door.kit;
-  if (record >= BoothCount(door.files.Booths)) return;   // removed meanwhile
+  if (record >= data::BoothCount(door.files.Booths)) return;   // removed meanwhile
 
   // 1. The booth, its topic and question.
   ReadBoothIntoBuffer(door, record);
-  const BoothRecord seen = door.booth;
+  const data::BoothRecord seen = door.booth;
   const std::vector<std::string> answers = door.answers;
   out.ClearWorkArea();
   out.ShowText(kReset);
@@ -117,7 +117,7 @@ void VoteOnBooth(Door& door, uint32_t record) {
   // 2-3. The answers, eleven lines a page, and "Other". A booth that holds
   // 64 answers has no room for another, so it is not offered there.
   const int count = static_cast<int>(answers.size());
-  const bool other = seen.AllowNew == 1 && count < kAnswerSlots;
+  const bool other = seen.AllowNew == 1 && count < data::kAnswerSlots;
   bool cut = false;
   for (int k = 1; k <= count; ++k) {
     out.ShowLine(c.BorderColor + "[" + c.HighlightColor + TwoDigitNumber(k) + c.BorderColor +
@@ -141,7 +141,7 @@ void VoteOnBooth(Door& door, uint32_t record) {
   out.ShowAt(4, 21, c.NormalColor + "Select: " + c.InputBackColor + "  \b\b");
   int choice = common::TextToNumber(kit.InputNumber(common::NumberToText(largest), "0"));
 
-  Vote vote{};
+  data::Vote vote{};
   if (other && choice == otherNumber) {
     // 8. The caller's own answer.
     out.ShowText(kReset);
@@ -161,7 +161,7 @@ void VoteOnBooth(Door& door, uint32_t record) {
     out.ShowAt(1, 21, c.BorderColor + "\xDA\xB4\x1b[13C\xC3" + std::string(63, '\xC4') + "\xBF");
     out.ShowText(kReset);
     if (!ConfirmAnswer(door, text)) return;
-    vote = AddOwnAnswer(door.files, door.caller, record, seen, text, &answers);
+    vote = data::AddOwnAnswer(door.files, door.caller, record, seen, text, &answers);
   } else {
     // 6-7. An existing answer.
     if (choice < 1 || choice > count) return;
@@ -169,9 +169,9 @@ void VoteOnBooth(Door& door, uint32_t record) {
       out.ShowAt(1, 21, PromptFrameLine(c));
       return;
     }
-    vote = CountVote(door.files, door.caller, record, seen, choice, &answers);
+    vote = data::CountVote(door.files, door.caller, record, seen, choice, &answers);
   }
-  if (vote.Result != VoteResult::Counted) {
+  if (vote.Result != data::VoteResult::Counted) {
     out.ShowAt(1, 21, PromptFrameLine(c));
     VoteRefused(door, vote.Result);
     out.ShowAt(1, 21, PromptFrameLine(c));
@@ -213,9 +213,9 @@ void BoothList(Door& door, ListMode mode) {
     RefreshCallerIndex(door);
 
     // 3-4. The booths that concern the caller, eleven a page.
-    const uint32_t total = BoothCount(booths);
+    const uint32_t total = data::BoothCount(booths);
     for (uint32_t record = 0; record < total; ++record) {
-      BoothRecord booth = ReadBooth(booths, record);
+      data::BoothRecord booth = data::ReadBooth(booths, record);
       if (!Listed(mode, booth, door.caller.UserIndex)) continue;
       ++listed;
       out.ShowLine(c.BorderColor + "[" + c.HighlightColor +
@@ -253,12 +253,12 @@ void BoothList(Door& door, ListMode mode) {
       asked = true;
       for (;;) {
         out.ShowAt(4, 21, c.NormalColor + "Select: " + c.InputBackColor + "   \b\b\b");
-        const uint32_t count = BoothCount(booths);
+        const uint32_t count = data::BoothCount(booths);
         chosen = common::TextToLong(kit.InputNumber(common::NumberToText(static_cast<int32_t>(count)), "0"));
         if (chosen < 1) return;
         // Another node may have deleted booths since the prompt was put.
-        if (static_cast<uint32_t>(chosen) > BoothCount(booths)) continue;
-        BoothRecord booth = ReadBoothForCaller(door, static_cast<uint32_t>(chosen - 1));
+        if (static_cast<uint32_t>(chosen) > data::BoothCount(booths)) continue;
+        data::BoothRecord booth = ReadBoothForCaller(door, static_cast<uint32_t>(chosen - 1));
         if (Listed(mode, booth, door.caller.UserIndex)) break;
         Notice(door,
                mode == ListMode::Vote ? "You have already voted on that topic!"
@@ -271,8 +271,8 @@ void BoothList(Door& door, ListMode mode) {
     if (allNew) {
       // The Voted byte is read as each booth is reached, so booths created
       // meanwhile are included.
-      for (uint32_t record = 0; record < BoothCount(booths); ++record) {
-        BoothRecord booth = ReadBoothForCaller(door, record);
+      for (uint32_t record = 0; record < data::BoothCount(booths); ++record) {
+        data::BoothRecord booth = ReadBoothForCaller(door, record);
         if (Listed(ListMode::Vote, booth, door.caller.UserIndex)) VoteOnBooth(door, record);
       }
       return;

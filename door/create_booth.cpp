@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "door/data_files.h"
+#include "data/data_files.h"
 #include "door/door_app.h"
 #include "door/profanity_filter.h"
 #include "door/text_output.h"
@@ -29,11 +29,11 @@ void CreateBooth(Door& door) {
   const ColorSet& c = door.colors;
   TextOutput& out = door.out;
   doorkit::Kit& kit = door.kit;
-  const ConfigRecord& config = door.config;
+  const data::ConfigRecord& config = door.config;
   const bool filter = config.ProfanityFilter != 0;
 
   // 1. The limit on booths.
-  if (static_cast<int64_t>(BoothCount(door.files.Booths)) >= config.MaxBooths) {
+  if (static_cast<int64_t>(data::BoothCount(door.files.Booths)) >= config.MaxBooths) {
     out.ShowAt(2, 21, c.BorderColor + "\xB4 " + c.NormalColor +
                           "Sorry, the SysOp has set a maximum of " +
                           common::NumberToText(config.MaxBooths) + " booths" + c.BorderColor +
@@ -43,9 +43,9 @@ void CreateBooth(Door& door) {
   }
 
   // 2. A fresh booth in the buffer.
-  door.booth = BoothRecord{};
+  door.booth = data::BoothRecord{};
   door.answers.clear();
-  BoothRecord& booth = door.booth;
+  data::BoothRecord& booth = door.booth;
   booth.Creator.Set(std::string_view(kit.Info.UserName).substr(0, 30));
 
   // 3-5. Topic and question.
@@ -77,7 +77,7 @@ void CreateBooth(Door& door) {
 
   // 7. The answers, eleven a page. A booth holds at most 64, whatever the
   // configuration says; the answer that breaks the limit is never kept.
-  const int maxAnswers = std::min<int>(config.MaxAnswers, kAnswerSlots);
+  const int maxAnswers = std::min<int>(config.MaxAnswers, data::kAnswerSlots);
   std::vector<std::string>& answers = door.answers;
   int i = 0;
   int base = 0;
@@ -129,7 +129,7 @@ void CreateBooth(Door& door) {
     Pause(door, 1000);
     return;
   }
-  AddBooth(door.files, booth, answers);
+  data::AddBooth(door.files, booth, answers);
   out.ShowAt(4, 21, c.NormalColor + "Topic Added");
   Pause(door, 1200);
 }

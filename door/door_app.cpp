@@ -6,9 +6,10 @@
 
 #include "common/busy_wait.h"
 #include "common/text.h"
-#include "door/data_cleanup.h"
+#include "data/data_cleanup.h"
 #include "door/screens.h"
 #include "door/setup_child.h"
+#include "door/user_limit.h"
 #include "doorkit/kit.h"
 #include "host/console.h"
 #include "host/exit.h"
@@ -149,7 +150,7 @@ void ShowContinuePrompt(Door& door) {
 [[noreturn]] void NormalEnd(Door& door) {
   const ColorSet& c = door.colors;
   doorkit::Kit& kit = door.kit;
-  SaveUser(door.files.Users, door.caller, kit.Clock());
+  data::SaveUser(door.files.Users, door.caller, kit.Clock());
   // The booth file stays open through the cleanup: the callers' Voted bytes
   // move down with their records.
   door.files.Answers.Close();
@@ -158,7 +159,7 @@ void ShowContinuePrompt(Door& door) {
                     ProgramTitle() + c.HighlightColor + "]" + c.BorderColor +
                     std::string(59, '\xC4'));
   door.out.ShowLine(c.HighlightColor + " \xFE " + c.NormalColor + "Performing userfile cleanup");
-  CleanupUsers(door.files.Users, door.files.Booths, door.config.InactivityDays, kit.Clock());
+  data::CleanupUsers(door.files.Users, door.files.Booths, door.config.InactivityDays, kit.Clock());
   door.files.Booths.Close();
   door.files.Users.Close();
   door.out.ShowLine(c.HighlightColor + " \xFE " + c.NormalColor + "Returning to " +
@@ -172,7 +173,7 @@ void ShowContinuePrompt(Door& door) {
 
 std::string ProgramTitle() { return "Pollark v" + std::string(kVersion); }
 
-Door::Door(doorkit::Kit& kitRef, const ConfigRecord& configRef)
+Door::Door(doorkit::Kit& kitRef, const data::ConfigRecord& configRef)
     : kit(kitRef), config(configRef), colors(BuildColors(configRef)), out(kitRef, colors) {}
 
 bool AskYesNo(Door& door) {
@@ -207,7 +208,7 @@ std::string PromptFrameLine(const ColorSet& colors) {
 std::string TwoDigitNumber(int32_t n) { return common::ZeroPad(n, 2); }
 
 void ReadBoothIntoBuffer(Door& door, uint32_t record) {
-  BoothWithAnswers read = ReadBoothAndAnswers(door.files, record);
+  data::BoothWithAnswers read = data::ReadBoothAndAnswers(door.files, record);
   door.booth = read.Booth;
   door.answers = std::move(read.Answers);
 }
@@ -234,9 +235,9 @@ void StartVisit(Door& door, const std::vector<std::string>& args) {
   kit.ClearScreen();
 
   // 10. The data files and the caller.
-  OpenDataFiles(door.files);
+  data::OpenDataFiles(door.files);
   DoorLineOutput lineOutput(door);
-  FindOrAddUser(door.files.Users, door.caller, kit.Info.UserName, kit.Clock(), lineOutput);
+  AdmitCaller(door.files.Users, door.caller, kit.Info.UserName, kit.Clock(), lineOutput);
 
   // 11.
   ShowTitleScreen(door.out);
@@ -248,8 +249,8 @@ void RunDoor(int argc, char** argv) {
   host::Clock& clock = host::ProcessClock();
 
   // 1-2. The configuration, or the offer to run the setup.
-  ConfigRecord config;
-  if (LoadDoorConfig(config) == DoorConfigLoad::NotFound) ConfigurationDialog(args, clock);
+  data::ConfigRecord config;
+  if (data::LoadDoorConfig(config) == data::DoorConfigLoad::NotFound) ConfigurationDialog(args, clock);
 
   // 3-11. The kit, the caller, the title.
   doorkit::Kit kit(clock, doorkit::SystemDevices());

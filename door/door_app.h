@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "door/config_record.h"
-#include "door/data_files.h"
-#include "door/data_records.h"
-#include "door/data_users.h"
+#include "data/config_record.h"
+#include "data/data_files.h"
+#include "data/data_records.h"
+#include "data/data_users.h"
 #include "door/text_output.h"
 
 namespace doorkit {
@@ -25,18 +25,18 @@ std::string ProgramTitle();
 
 // Everything the door keeps for the visit, made once the kit is running.
 struct Door {
-  Door(doorkit::Kit& kit, const ConfigRecord& config);
+  Door(doorkit::Kit& kit, const data::ConfigRecord& config);
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 
   doorkit::Kit& kit;
-  const ConfigRecord config;
+  const data::ConfigRecord config;
   const ColorSet colors;
   TextOutput out;
-  DataFiles files;
-  Caller caller;
+  data::DataFiles files;
+  data::Caller caller;
   // The booth being listed, shown, voted on or created.
-  BoothRecord booth;
+  data::BoothRecord booth;
   // The booth's answer texts, read with it.
   std::vector<std::string> answers;
 };

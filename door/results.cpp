@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/text.h"
-#include "door/data_files.h"
+#include "data/data_files.h"
 #include "door/door_app.h"
 #include "door/text_output.h"
 #include "doorkit/kit.h"
@@ -86,7 +86,7 @@ void ShowResults(Door& door, uint32_t record) {
 
   out.ClearWorkArea();
   ReadBoothIntoBuffer(door, record);
-  const BoothRecord& booth = door.booth;
+  const data::BoothRecord& booth = door.booth;
   out.ShowAt(4, 21, c.NormalColor + "Topic " + common::ZeroPad(static_cast<int32_t>(record + 1), 5) +
                         " ");
   BlankHeaders(door);

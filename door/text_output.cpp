@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/text.h"
-#include "door/config_record.h"
+#include "data/config_record.h"
 #include "doorkit/kit.h"
 
 namespace door {
@@ -92,7 +92,7 @@ std::string BackgroundCode(int color) {
   return std::string(doorkit::ColorCodes[40 + static_cast<size_t>(color & 7)]);
 }
 
-ColorSet BuildColors(const ConfigRecord& config) {
+ColorSet BuildColors(const data::ConfigRecord& config) {
   ColorSet c;
   c.ShadeColor = ForegroundCode(config.ShadeColor);
   c.FrameColor1 = ForegroundCode(config.FrameColor1);

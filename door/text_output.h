@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+namespace data {
+struct ConfigRecord;
+}
+
 namespace doorkit {
 class Kit;
 }
 
 namespace door {
-
-struct ConfigRecord;
 
 // The configuration's colours as ANSI sequences (entries of the kit's
 // ColorCodes): foregrounds 0-15, backgrounds 40 + 0-7.
@@ -38,7 +40,7 @@ struct ColorSet {
 // 7) is taken modulo the table, so no table is read past its end.
 std::string ForegroundCode(int color);
 std::string BackgroundCode(int color);
-ColorSet BuildColors(const ConfigRecord& config);
+ColorSet BuildColors(const data::ConfigRecord& config);
 
 // "~G" colouring: before each character whose class differs from the one
 // before it, that class's sequence (A-Z upper, a-z lower, 0-9 digit, other).

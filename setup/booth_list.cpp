@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "common/text.h"
-#include "door/data_files.h"
-#include "door/data_votes.h"   // SameBooth
+#include "data/data_files.h"
+#include "data/data_votes.h"   // WriteEditedBooth
 #include "host/dos_file.h"
 #include "setup/field_editor.h"
 #include "setup/results_viewer.h"
@@ -38,7 +38,7 @@ class BoothList {
     state_.slots.SaveScreen(kBoothListSlot);
     DrawFrame();
     ListArea();
-    if (!OpenOrShowMissing(state_, booths_, door::kBoothFileName, door::BoothRecord::kSize,
+    if (!OpenOrShowMissing(state_, booths_, data::kBoothFileName, data::BoothRecord::kSize,
                            "No datafile available", kBoothListSlot))
       return;
     RequireWritable(booths_);
@@ -53,7 +53,7 @@ class BoothList {
       } else if (key == 27) {
         break;
       } else if (valid_ > 0 && key == 'D') {
-        door::DeleteBooth(booths_, top_ + static_cast<uint32_t>(cursor_) - 2);
+        data::DeleteBooth(booths_, top_ + static_cast<uint32_t>(cursor_) - 2);
         c_.PackPending = 1;
         LoadFirstPage();
       } else if (valid_ > 0 && key == 'R') {
@@ -68,9 +68,9 @@ class BoothList {
   }
 
  private:
-  door::BoothRecord& Slot() { return page_[static_cast<size_t>(cursor_ - 1)]; }
+  data::BoothRecord& Slot() { return page_[static_cast<size_t>(cursor_ - 1)]; }
   uint32_t Record(int row) const { return top_ + static_cast<uint32_t>(row) - 2; }
-  uint32_t Count() const { return door::BoothCount(booths_); }
+  uint32_t Count() const { return data::BoothCount(booths_); }
 
   void ListArea() { s_.SetWindow(5, 7, 75, 16); }
 
@@ -97,8 +97,8 @@ class BoothList {
   }
 
   void ReadPage(int rows) {
-    page_.fill(door::BoothRecord{});
-    for (int i = 0; i < rows; ++i) page_[static_cast<size_t>(i)] = door::ReadBooth(booths_, Record(i + 1));
+    page_.fill(data::BoothRecord{});
+    for (int i = 0; i < rows; ++i) page_[static_cast<size_t>(i)] = data::ReadBooth(booths_, Record(i + 1));
     valid_ = rows;
   }
 
@@ -166,36 +166,14 @@ class BoothList {
 
   // The slot read again before it is shown or edited: doors on other nodes
   // may have voted on the booth since the page was read.
-  void Refresh() { Slot() = door::ReadBooth(booths_, Record(cursor_)); }
+  void Refresh() { Slot() = data::ReadBooth(booths_, Record(cursor_)); }
 
   void Edit() {
     Refresh();
-    door::BoothRecord seen = Slot();
+    data::BoothRecord seen = Slot();
     bool answersRewritten = TopicEditor(state_, Slot());
-    // Only the edited fields go back, onto a copy read fresh under the
-    // record's lock: votes and "Other" answers added meanwhile by other
-    // nodes stay. A rewritten answer list replaces the one the editor saw,
-    // so it goes back only when no node added an answer since.
-    const door::BoothRecord edited = Slot();
-    const uint32_t record = Record(cursor_);
-    bool written = false;
-    {
-      auto lock = door::LockBoothRecord(booths_, record);
-      if (record < Count()) {   // else deleted by another setup
-        door::BoothRecord fresh = door::ReadBoothLocked(booths_, record);
-        if (door::SameBooth(seen, fresh) &&
-            (!answersRewritten || door::AnswerCount(fresh) == door::AnswerCount(seen))) {
-          fresh.Topic = edited.Topic;
-          fresh.Question = edited.Question;
-          fresh.Creator = edited.Creator;
-          fresh.AllowNew = edited.AllowNew;
-          if (answersRewritten) fresh.AnswerPos = edited.AnswerPos;
-          door::WriteBoothLocked(booths_, record, fresh);
-          Slot() = fresh;
-          written = true;
-        }
-      }
-    }
+    // Votes and "Other" answers added meanwhile by other nodes stay.
+    bool written = data::WriteEditedBooth(booths_, Record(cursor_), seen, Slot(), answersRewritten);
     if (written) {
       DrawLine(cursor_, false);
       return;
@@ -209,9 +187,9 @@ class BoothList {
 
   SetupState& state_;
   host::TextScreen& s_;
-  door::ConfigRecord& c_;
+  data::ConfigRecord& c_;
   host::DosFile booths_;
-  std::array<door::BoothRecord, kPageRows> page_{};
+  std::array<data::BoothRecord, kPageRows> page_{};
   uint32_t top_ = 1;
   int cursor_ = 1;
   int valid_ = 0;   // slots holding booths
@@ -220,7 +198,7 @@ class BoothList {
 
 }  // namespace
 
-std::string FormatBoothLine(const door::BoothRecord& booth, ColumnMode mode) {
+std::string FormatBoothLine(const data::BoothRecord& booth, ColumnMode mode) {
   std::string text;
   switch (mode) {
     case ColumnMode::CreatorsTopics: text = common::PadRight(booth.Creator.Text(), 32) + booth.Topic.Text(); break;

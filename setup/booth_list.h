@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/data_records.h"
+#include "data/data_records.h"
 #include "setup/setup_state.h"
 
 namespace setup {
@@ -14,7 +14,7 @@ namespace setup {
 enum class ColumnMode : uint8_t { CreatorsTopics = 1, Topics = 2, Questions = 3 };
 
 // A list line's text, at most 70 characters (a longer one ends in "\xAF").
-std::string FormatBoothLine(const door::BoothRecord& booth, ColumnMode mode);
+std::string FormatBoothLine(const data::BoothRecord& booth, ColumnMode mode);
 
 // Runs the list until Esc; the screen is put back as it was.
 void BoothOperations(SetupState& state);

@@ -10,37 +10,37 @@ namespace {
 
 struct Label {
   int column, row;
-  uint8_t door::ConfigRecord::*field;
+  uint8_t data::ConfigRecord::*field;
   bool background;
 };
 
 // In key order A-R; each label sits beside the element its colour paints.
 const Label kLabels[18] = {
-    {12, 5, &door::ConfigRecord::FrameColor1, false},
-    {12, 6, &door::ConfigRecord::FrameColor2, false},
-    {12, 7, &door::ConfigRecord::FrameColor4, false},
-    {12, 8, &door::ConfigRecord::FrameColor5, false},
-    {19, 9, &door::ConfigRecord::ShadeColor, false},
-    {30, 5, &door::ConfigRecord::LowerColor, false},
-    {35, 5, &door::ConfigRecord::UpperColor, false},
-    {41, 5, &door::ConfigRecord::DigitColor, false},
-    {31, 8, &door::ConfigRecord::SymbolColor, false},
-    {30, 10, &door::ConfigRecord::NormalColor, false},
-    {26, 12, &door::ConfigRecord::BarLowerColor, false},
-    {50, 12, &door::ConfigRecord::BarUpperColor, false},
-    {29, 13, &door::ConfigRecord::BarBackColor, true},
-    {15, 18, &door::ConfigRecord::BorderColor, false},
-    {20, 20, &door::ConfigRecord::HotkeyColor, false},
-    {53, 20, &door::ConfigRecord::HighlightColor, false},
-    {40, 18, &door::ConfigRecord::InputColor, false},
-    {40, 20, &door::ConfigRecord::InputBackColor, true},
+    {12, 5, &data::ConfigRecord::FrameColor1, false},
+    {12, 6, &data::ConfigRecord::FrameColor2, false},
+    {12, 7, &data::ConfigRecord::FrameColor4, false},
+    {12, 8, &data::ConfigRecord::FrameColor5, false},
+    {19, 9, &data::ConfigRecord::ShadeColor, false},
+    {30, 5, &data::ConfigRecord::LowerColor, false},
+    {35, 5, &data::ConfigRecord::UpperColor, false},
+    {41, 5, &data::ConfigRecord::DigitColor, false},
+    {31, 8, &data::ConfigRecord::SymbolColor, false},
+    {30, 10, &data::ConfigRecord::NormalColor, false},
+    {26, 12, &data::ConfigRecord::BarLowerColor, false},
+    {50, 12, &data::ConfigRecord::BarUpperColor, false},
+    {29, 13, &data::ConfigRecord::BarBackColor, true},
+    {15, 18, &data::ConfigRecord::BorderColor, false},
+    {20, 20, &data::ConfigRecord::HotkeyColor, false},
+    {53, 20, &data::ConfigRecord::HighlightColor, false},
+    {40, 18, &data::ConfigRecord::InputColor, false},
+    {40, 20, &data::ConfigRecord::InputBackColor, true},
 };
 
 constexpr uint8_t kLabelAttribute = 15;
 
 }  // namespace
 
-bool StepColor(door::ConfigRecord& config, uint8_t key) {
+bool StepColor(data::ConfigRecord& config, uint8_t key) {
   if (key < 'A' || key > 'R') return false;
   const Label& label = kLabels[key - 'A'];
   uint8_t& value = config.*label.field;
@@ -54,7 +54,7 @@ bool StepColor(door::ConfigRecord& config, uint8_t key) {
 
 void ColorScreenPass(SetupState& state) {
   host::TextScreen& s = state.screen;
-  door::ConfigRecord& c = state.config;
+  data::ConfigRecord& c = state.config;
 
   SetColor(s, c.InputColor);
   SetBackground(s, c.InputBackColor);

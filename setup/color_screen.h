@@ -12,6 +12,6 @@ namespace setup {
 void ColorScreenPass(SetupState& state);
 
 // Steps the colour that letter A-R edits (false for any other key).
-bool StepColor(door::ConfigRecord& config, uint8_t key);
+bool StepColor(data::ConfigRecord& config, uint8_t key);
 
 }  // namespace setup

@@ -25,7 +25,7 @@ std::string Shown(int32_t value, int width) { return common::PadRight(common::Nu
 
 void DrawLine(SetupState& state, char key, int row, const char* label, const std::string& value) {
   host::TextScreen& s = state.screen;
-  const door::ConfigRecord& c = state.config;
+  const data::ConfigRecord& c = state.config;
   WriteKeyLabel(state, 21, row, c.HotkeyColor, key, label);
   SetColor(s, c.BorderColor);
   WriteClipped(s, "[");
@@ -35,7 +35,7 @@ void DrawLine(SetupState& state, char key, int row, const char* label, const std
   WriteClipped(s, "]");
 }
 
-int32_t Value(const door::ConfigRecord& c, char key) {
+int32_t Value(const data::ConfigRecord& c, char key) {
   switch (key) {
     case 'B': return c.MaxBooths;
     case 'C': return c.MaxAnswers;
@@ -44,7 +44,7 @@ int32_t Value(const door::ConfigRecord& c, char key) {
   }
 }
 
-void Store(door::ConfigRecord& c, char key, int32_t value) {
+void Store(data::ConfigRecord& c, char key, int32_t value) {
   switch (key) {
     case 'B': c.MaxBooths = static_cast<int16_t>(value); break;
     case 'C': c.MaxAnswers = static_cast<uint8_t>(value); break;
@@ -64,7 +64,7 @@ constexpr NumberField kNumbers[] = {
 
 void GeneralOptions(SetupState& state) {
   host::TextScreen& s = state.screen;
-  door::ConfigRecord& c = state.config;
+  data::ConfigRecord& c = state.config;
   SetColor(s, c.BorderColor);
   WriteAt(s, 19, 18, "\xC9" + std::string(40, '\xCD') + "\xBB");
   for (int row = 19; row <= 23; ++row) WriteAt(s, 19, row, "\xBA" + std::string(40, ' ') + "\xBA");

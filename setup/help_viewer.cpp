@@ -51,7 +51,7 @@ void WriteHelpLine(SetupState& state, std::string_view line) {
 void ShowHelp(SetupState& state, std::string_view topic) {
   HelpPage page = LoadHelpTopic(HelpFilePath(state), topic, CurrentDirectoryPath());
   host::TextScreen& s = state.screen;
-  const door::ConfigRecord& c = state.config;
+  const data::ConfigRecord& c = state.config;
   size_t count = page.lines.size();
 
   state.slots.SaveScreen(kHelpSlot);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "door/config_record.h"
+#include "data/config_record.h"
 #include "host/child_process.h"
 #include "host/console.h"
 #include "host/exit.h"
@@ -26,7 +26,7 @@ int main() {
   // PLSETUP.HLP is installed beside the binary; the current directory (the
   // door's) may have none.
   state.helpDirectory = host::ProgramDirectory();
-  state.config = door::LoadSetupConfig();
+  state.config = data::LoadSetupConfig();
   state.screen.ClearWindow();
   setup::RunMainMenu(state);
   setup::SaveAndEnd(state);

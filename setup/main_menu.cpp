@@ -55,7 +55,7 @@ const std::string kMenuTitle = "                Main Menu                ";   //
 }  // namespace
 
 void DrawMainMenu(SetupState& state) {
-  const door::ConfigRecord& c = state.config;
+  const data::ConfigRecord& c = state.config;
   using P = Piece;
   auto plain = [](std::string text, uint8_t color) { return P{P::Plain, std::move(text), color}; };
   auto title = [](std::string text) { return P{P::Title, std::move(text), 0}; };
@@ -143,10 +143,10 @@ void RunMainMenu(SetupState& state) {
 
 void SaveAndEnd(SetupState& state) {
   host::TextScreen& s = state.screen;
-  door::ConfigSaveResult saved = door::SaveSetupConfig(
-      state.config, [&state](door::ConfigRecord&) { PackDatafile(state); });
-  if (saved == door::ConfigSaveResult::CreateFailed) {
-    s.Write(door::kConfigWriteError);
+  data::ConfigSaveResult saved = data::SaveSetupConfig(
+      state.config, [&state](data::ConfigRecord&) { PackDatafile(state); });
+  if (saved == data::ConfigSaveResult::CreateFailed) {
+    s.Write(data::kConfigWriteError);
     s.Write("\r\n");
     host::EndProgram(0);
   }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "door/data_files.h"
+#include "data/data_files.h"
 #include "host/dos_file.h"
 #include "host/exit.h"
 #include "setup/windows.h"
@@ -14,11 +14,11 @@ namespace setup {
 namespace {
 
 constexpr std::string_view kTempAnswerFileName = "PLARK.A$W";
-using Positions = std::array<int32_t, door::kAnswerSlots>;
+using Positions = std::array<int32_t, data::kAnswerSlots>;
 
 void DrawQuestion(SetupState& state) {
   host::TextScreen& s = state.screen;
-  const door::ConfigRecord& c = state.config;
+  const data::ConfigRecord& c = state.config;
   FullScreen(s);
   DrawTitleTab(state, 18, 9, " Pollark Setup - ");
   SetColor(s, static_cast<uint8_t>(c.BarLowerColor | 0x80));
@@ -54,31 +54,31 @@ void DrawQuestion(SetupState& state) {
 
 PackResult PackAnswerFile() {
   host::DosFile booths, answers, packed;
-  if (booths.TryOpen(door::kBoothFileName, host::DosFile::Mode::Reset, door::BoothRecord::kSize) != 0)
+  if (booths.TryOpen(data::kBoothFileName, host::DosFile::Mode::Reset, data::BoothRecord::kSize) != 0)
     return PackResult::NoBoothFile;
   RequireWritable(booths);
-  if (answers.TryOpen(door::kAnswerFileName, host::DosFile::Mode::Reset, 1) != 0) {
+  if (answers.TryOpen(data::kAnswerFileName, host::DosFile::Mode::Reset, 1) != 0) {
     booths.Close();
     return PackResult::NoAnswerFile;
   }
   RequireWritable(answers);   // its lock is a write lock
   {
     // Booth file first, then the answer file, as every node takes them.
-    auto boothLock = door::LockBoothFile(booths);
-    auto answerLock = door::LockAnswerFile(answers);
+    auto boothLock = data::LockBoothFile(booths);
+    auto answerLock = data::LockAnswerFile(answers);
 
     // The new file is written whole before any booth is touched, so a full
     // disk or any other failure while copying leaves both files as they were.
     packed.Open(kTempAnswerFileName, host::DosFile::Mode::Rewrite, 1);
-    const uint32_t count = door::BoothCount(booths);
+    const uint32_t count = data::BoothCount(booths);
     std::vector<Positions> moved(count);
     uint64_t size = 0;
     for (uint32_t record = 0; record < count; ++record) {
-      door::BoothRecord booth = door::ReadBoothLocked(booths, record);
+      data::BoothRecord booth = data::ReadBoothLocked(booths, record);
       moved[record] = booth.AnswerPos;
-      const auto answerCount = static_cast<size_t>(door::AnswerCount(booth));
+      const auto answerCount = static_cast<size_t>(data::AnswerCount(booth));
       for (size_t j = 0; j < answerCount; ++j) {
-        std::string bytes = door::EncodeAnswer(door::ReadAnswer(answers, booth.AnswerPos[j]));
+        std::string bytes = data::EncodeAnswer(data::ReadAnswer(answers, booth.AnswerPos[j]));
         if (size + bytes.size() > static_cast<uint64_t>(INT32_MAX)) host::RunTimeError(101, kTempAnswerFileName);
         moved[record][j] = static_cast<int32_t>(size);
         packed.WriteAt(size, bytes.data(), bytes.size());
@@ -88,17 +88,17 @@ PackResult PackAnswerFile() {
     packed.Sync();
 
     for (uint32_t record = 0; record < count; ++record) {
-      door::BoothRecord booth = door::ReadBoothLocked(booths, record);
+      data::BoothRecord booth = data::ReadBoothLocked(booths, record);
       if (booth.AnswerPos == moved[record]) continue;
       booth.AnswerPos = moved[record];
-      door::WriteBoothLocked(booths, record, booth);
+      data::WriteBoothLocked(booths, record, booth);
     }
     booths.Sync();
 
     // One rename puts the new file in the old one's place: there is no moment
     // without a PLARK.ASW. Nodes reopen the name once the booth lock is free.
     packed.Close();
-    int err = host::RenameFile(kTempAnswerFileName, door::kAnswerFileName);
+    int err = host::RenameFile(kTempAnswerFileName, data::kAnswerFileName);
     if (err != 0) host::RunTimeError(err, kTempAnswerFileName);
     answerLock.Release();
   }

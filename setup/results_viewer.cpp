@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "door/data_files.h"
+#include "data/data_files.h"
 #include "host/dos_file.h"
 #include "setup/windows.h"
 
@@ -36,10 +36,10 @@ std::string FormatResultBar(uint32_t votes, uint32_t total) {
   return "|B[|P" + common::PadRight(bar, 10) + "|B] |H" + percent + "|N% |B(|H" + std::to_string(votes) + "|B)";
 }
 
-void ResultsViewer(SetupState& state, const door::BoothRecord& shown) {
+void ResultsViewer(SetupState& state, const data::BoothRecord& shown) {
   host::TextScreen& s = state.screen;
-  const door::ConfigRecord& c = state.config;
-  const door::BoothRecord booth = shown;   // a private copy
+  const data::ConfigRecord& c = state.config;
+  const data::BoothRecord booth = shown;   // a private copy
   state.slots.SaveScreen(kResultsSlot);
   FullScreen(s);
   DrawCaptionLine(state, "\x19/\x18 Scroll", 17);
@@ -49,13 +49,13 @@ void ResultsViewer(SetupState& state, const door::BoothRecord& shown) {
   size_t top = 1;
 
   host::DosFile answers;
-  if (!OpenOrShowMissing(state, answers, door::kAnswerFileName, 1, "No results available", kResultsSlot))
+  if (!OpenOrShowMissing(state, answers, data::kAnswerFileName, 1, "No results available", kResultsSlot))
     return;
   std::vector<ResultLine> lines;
   uint32_t total = 0;
-  const auto count = static_cast<size_t>(door::AnswerCount(booth));
+  const auto count = static_cast<size_t>(data::AnswerCount(booth));
   for (size_t j = 0; j < count; ++j) {
-    lines.push_back({door::ReadAnswer(answers, booth.AnswerPos[j]), ""});
+    lines.push_back({data::ReadAnswer(answers, booth.AnswerPos[j]), ""});
     total += booth.VoteCount[j];
   }
   answers.Close();

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/data_records.h"
+#include "data/data_records.h"
 #include "setup/setup_state.h"
 
 namespace setup {
@@ -16,6 +16,6 @@ namespace setup {
 std::string FormatResultBar(uint32_t votes, uint32_t total);
 
 // Shows the booth's results until Esc; changes nothing.
-void ResultsViewer(SetupState& state, const door::BoothRecord& booth);
+void ResultsViewer(SetupState& state, const data::BoothRecord& booth);
 
 }  // namespace setup

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/config_record.h"
+#include "data/config_record.h"
 #include "doorkit/screen_slots.h"
 #include "host/console.h"
 #include "setup/keyboard.h"
@@ -23,8 +23,8 @@ struct SetupState {
   Keyboard keys;
   doorkit::ScreenSlots slots;
 
-  door::ConfigRecord config;
-  door::ConfigRecord colorEntry;   // the record as it was when the colour screen was entered
+  data::ConfigRecord config;
+  data::ConfigRecord colorEntry;   // the record as it was when the colour screen was entered
   bool colorScreen = false;
   uint8_t menuItem = 1;            // 1..4
   uint8_t lastKey = 0;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/text.h"
-#include "door/data_files.h"
+#include "data/data_files.h"
 #include "host/dos_file.h"
 #include "setup/field_editor.h"
 #include "setup/windows.h"
@@ -21,7 +21,7 @@ const std::string kNoAnswer = "-";
 void DrawItem(SetupState& state, int row, char letter, const char* label, const std::string& value,
               bool hasValue) {
   host::TextScreen& s = state.screen;
-  const door::ConfigRecord& c = state.config;
+  const data::ConfigRecord& c = state.config;
   WriteKeyLabel(state, 4, row, c.HighlightColor, letter, label);
   if (!hasValue) return;
   SetColor(s, c.InputColor);
@@ -29,7 +29,7 @@ void DrawItem(SetupState& state, int row, char letter, const char* label, const 
   WriteClipped(s, value);
 }
 
-void DrawAllowNew(SetupState& state, const door::BoothRecord& booth) {
+void DrawAllowNew(SetupState& state, const data::BoothRecord& booth) {
   DrawItem(state, 13, 'D', "AllowNew: ", booth.AllowNew == 1 ? "Yes" : "No ", true);
 }
 
@@ -41,9 +41,9 @@ void EditText(SetupState& state, int row, int max, common::CountedString<N>& fie
 
 }  // namespace
 
-bool TopicEditor(SetupState& state, door::BoothRecord& booth) {
+bool TopicEditor(SetupState& state, data::BoothRecord& booth) {
   host::TextScreen& s = state.screen;
-  const door::ConfigRecord& c = state.config;
+  const data::ConfigRecord& c = state.config;
   bool rewritten = false;
   state.slots.SaveScreen(kTopicEditorSlot);
   FullScreen(s);
@@ -88,9 +88,9 @@ bool TopicEditor(SetupState& state, door::BoothRecord& booth) {
   return rewritten;
 }
 
-bool AnswerEditor(SetupState& state, door::BoothRecord& booth) {
+bool AnswerEditor(SetupState& state, data::BoothRecord& booth) {
   host::TextScreen& s = state.screen;
-  door::ConfigRecord& c = state.config;
+  data::ConfigRecord& c = state.config;
   state.slots.SaveScreen(kAnswerEditorSlot);
   FullScreen(s);
   SetBackground(s, 0);
@@ -103,18 +103,18 @@ bool AnswerEditor(SetupState& state, door::BoothRecord& booth) {
   listArea(18);
   SetColor(s, 7);
   s.ClearWindow();
-  std::array<std::string, door::kAnswerSlots> slots;
+  std::array<std::string, data::kAnswerSlots> slots;
   int top = 1, cursor = 1;
   SetColor(s, c.NormalColor);
 
   host::DosFile answers;
-  if (!OpenOrShowMissing(state, answers, door::kAnswerFileName, 1, "No answers available", kAnswerEditorSlot))
+  if (!OpenOrShowMissing(state, answers, data::kAnswerFileName, 1, "No answers available", kAnswerEditorSlot))
     return false;
   RequireWritable(answers);   // before the sysop types what could not be kept
   slots.fill(kNoAnswer);
-  const auto count = static_cast<size_t>(door::AnswerCount(booth));
+  const auto count = static_cast<size_t>(data::AnswerCount(booth));
   for (size_t j = 0; j < count; ++j) {
-    std::string text = door::ReadAnswer(answers, booth.AnswerPos[j]);
+    std::string text = data::ReadAnswer(answers, booth.AnswerPos[j]);
     slots[j] = text.substr(0, kAnswerShown);
   }
   answers.Close();
@@ -151,7 +151,7 @@ bool AnswerEditor(SetupState& state, door::BoothRecord& booth) {
     }
     if (cursor > kRows) {
       cursor = kRows;
-      if (top + kRows <= door::kAnswerSlots) {
+      if (top + kRows <= data::kAnswerSlots) {
         ++top;
         s.GotoXY(1, 1);
         s.DeleteLine();
@@ -174,14 +174,14 @@ bool AnswerEditor(SetupState& state, door::BoothRecord& booth) {
 
   // Every visit writes the whole list afresh at the end of the answer file;
   // the copies it replaces wait there for packing.
-  answers.Open(door::kAnswerFileName, host::DosFile::Mode::Reset, 1);
+  answers.Open(data::kAnswerFileName, host::DosFile::Mode::Reset, 1);
   RequireWritable(answers);
   for (std::string& slot : slots)
     if (slot == kNoAnswer) slot.clear();
   booth.AnswerPos.fill(-1);
   c.PackPending = 1;
   for (size_t j = 0; j < slots.size() && !slots[j].empty(); ++j)
-    booth.AnswerPos[j] = door::AppendAnswer(answers, slots[j]);
+    booth.AnswerPos[j] = data::AppendAnswer(answers, slots[j]);
   answers.Close();
   state.slots.RestoreScreen(kAnswerEditorSlot);
   return true;

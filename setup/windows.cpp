@@ -60,7 +60,7 @@ uint8_t GetKeyWithHelp(SetupState& state, std::string_view topic) {
 }
 
 void WriteClassColoured(SetupState& state, std::string_view text) {
-  const door::ConfigRecord& c = state.config;
+  const data::ConfigRecord& c = state.config;
   for (char ch : text) {
     if (ch >= 'A' && ch <= 'Z')
       SetColor(state.screen, c.UpperColor);
@@ -108,7 +108,7 @@ void WritePipeText(SetupState& state, std::string_view text) {
 
 void ShowErrorBox(SetupState& state, std::string_view title, std::string_view message) {
   host::TextScreen& s = state.screen;
-  const door::ConfigRecord& c = state.config;
+  const data::ConfigRecord& c = state.config;
   FullScreen(s);
   int w = static_cast<int>(std::max(title.size(), message.size())) + 2;
   int left = 39 - w / 2;
@@ -129,7 +129,7 @@ void ShowErrorBox(SetupState& state, std::string_view title, std::string_view me
 
 void DrawCaptionLine(SetupState& state, std::string_view caption, int row) {
   host::TextScreen& s = state.screen;
-  const door::ConfigRecord& c = state.config;
+  const data::ConfigRecord& c = state.config;
   int rule = std::max(0, 66 - static_cast<int>(caption.size()));
   SetColor(s, c.BorderColor);
   WriteAt(s, 3, row, "\xC8\xCD" + std::string(static_cast<size_t>(rule), '\xCD') + "\xB5");
@@ -142,7 +142,7 @@ void DrawCaptionLine(SetupState& state, std::string_view caption, int row) {
 
 void DrawTitleTab(SetupState& state, int column, int row, std::string_view title) {
   host::TextScreen& s = state.screen;
-  const door::ConfigRecord& c = state.config;
+  const data::ConfigRecord& c = state.config;
   SetColor(s, c.BorderColor);
   WriteAt(s, column, row, "\xC9\xCD\xB5");
   SetColor(s, c.BarLowerColor);
@@ -154,7 +154,7 @@ void DrawTitleTab(SetupState& state, int column, int row, std::string_view title
 void WriteKeyLabel(SetupState& state, int column, int row, uint8_t keyColor, char key,
                    std::string_view label) {
   host::TextScreen& s = state.screen;
-  const door::ConfigRecord& c = state.config;
+  const data::ConfigRecord& c = state.config;
   SetColor(s, keyColor);
   WriteAt(s, column, row, std::string(1, key));
   SetColor(s, c.BorderColor);

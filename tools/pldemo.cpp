@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "door/config_record.h"
-#include "door/data_files.h"
-#include "door/data_records.h"
-#include "door/data_users.h"
+#include "data/config_record.h"
+#include "data/data_files.h"
+#include "data/data_records.h"
+#include "data/data_users.h"
 #include "host/clock.h"
 
 namespace {
@@ -80,33 +80,29 @@ int main(int argc, char** argv) {
     return 1;
   }
   // A fresh node every time.
-  for (std::string_view name : {door::kConfigFileName, door::kBoothFileName, door::kAnswerFileName,
-                                door::kUserFileName, std::string_view("DORINFO1.DEF")})
+  for (std::string_view name : {data::kConfigFileName, data::kBoothFileName, data::kAnswerFileName,
+                                data::kUserFileName, std::string_view("DORINFO1.DEF")})
     std::filesystem::remove(name, error);
 
-  door::ConfigRecord config;   // the setup's defaults
-  if (door::SaveSetupConfig(config, [](door::ConfigRecord&) {}) != door::ConfigSaveResult::Saved) {
+  data::ConfigRecord config;   // the setup's defaults
+  if (data::SaveSetupConfig(config, [](data::ConfigRecord&) {}) != data::ConfigSaveResult::Saved) {
     std::fprintf(stderr, "pldemo: cannot write PLARK.CFG\n");
     return 1;
   }
   std::ofstream("DORINFO1.DEF", std::ios::binary) << kDropFile;
 
-  door::DataFiles files;
-  door::OpenDataFiles(files);
+  data::DataFiles files;
+  data::OpenDataFiles(files);
   host::Clock& clock = host::ProcessClock();
   std::vector<int32_t> voterIndex;
-  struct Quiet : door::LineOutput {
-    void ClearScreen() override {}
-    void ShowLine(std::string_view) override {}
-  } quiet;
   for (const std::string& name : kVoters) {
-    door::Caller caller;
-    door::FindOrAddUser(files.Users, caller, name, clock, quiet);
+    data::Caller caller;
+    data::FindOrAddUser(files.Users, caller, name, clock);
     voterIndex.push_back(caller.UserIndex);
   }
 
   for (const DemoBooth& demo : kBooths) {
-    door::BoothRecord booth;
+    data::BoothRecord booth;
     booth.Topic.Set(demo.topic);
     booth.Question.Set(demo.question);
     booth.Creator.Set(demo.creator);
@@ -118,7 +114,7 @@ int main(int argc, char** argv) {
       for (uint16_t v = 0; v < demo.votes[j] && voter < voterIndex.size(); ++v)
         booth.Voted[static_cast<size_t>(voterIndex[voter++])] = 1;
     }
-    door::AddBooth(files, booth, demo.answers);
+    data::AddBooth(files, booth, demo.answers);
   }
   std::printf("pldemo: demo node ready in %s\n", argv[1]);
   return 0;

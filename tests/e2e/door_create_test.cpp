@@ -59,7 +59,7 @@ TEST(DoorCreate, MaxAnswersRefusesTheNextAnswerAndClosesOther) {
   ASSERT_TRUE(PassPause(door, 2.3, kSave));
   EXPECT_EQ(caller.Raw().find("Allow users"), std::string::npos);
   ASSERT_TRUE(SendUntil(caller, "y", kTopicAdded));
-  std::vector<door::BoothRecord> booths = node.ReadBooths();
+  std::vector<data::BoothRecord> booths = node.ReadBooths();
   ASSERT_EQ(booths.size(), 1u);
   EXPECT_EQ(node.AnswersOf(booths[0]), (std::vector<std::string>{"Chips", "Nuts", "Fruit"}));
   EXPECT_EQ(booths[0].AnswerPos[3], -1);
@@ -77,7 +77,7 @@ TEST(DoorCreate, MaxAnswersZeroRefusesTheFirst) {
   ASSERT_TRUE(caller.WaitForText("Sorry, the SysOp allows at most 0 answers per booth", 4, 21));
   ASSERT_TRUE(PassPause(door, 2.3, kSave));
   ASSERT_TRUE(SendUntil(caller, "\r", kTopicAdded));
-  door::BoothRecord booth = node.ReadBooths().at(0);
+  data::BoothRecord booth = node.ReadBooths().at(0);
   EXPECT_EQ(booth.AnswerPos[0], -1);
   EXPECT_EQ(booth.AllowNew, 0);
   EXPECT_EQ(node.dir.ReadFile("PLARK.ASW"), "");
@@ -95,8 +95,8 @@ TEST(DoorCreate, NoAnswersOrOneLetVotersAddTheirOwnWithoutAsking) {
     ASSERT_TRUE(SendUntil(caller, "\r", kSave));
     EXPECT_EQ(caller.Raw().find("Allow users"), std::string::npos);
     ASSERT_TRUE(SendUntil(caller, "Y", kTopicAdded));
-    door::BoothRecord booth = node.ReadBooths().at(0);
-    EXPECT_EQ(door::AnswerCount(booth), answers);
+    data::BoothRecord booth = node.ReadBooths().at(0);
+    EXPECT_EQ(data::AnswerCount(booth), answers);
     EXPECT_EQ(booth.AllowNew, 1);
     EXPECT_EQ(booth.Creator.Text(), "John Smith");
     for (uint8_t v : booth.Voted) EXPECT_EQ(v, 0);
@@ -172,7 +172,7 @@ TEST(DoorCreate, EveryTextPassesTheFilter) {
   EXPECT_TRUE(caller.Screen().ShowsAt("****tail ****", 34, 5));
   EXPECT_TRUE(caller.Screen().ShowsAt("****ens?", 36, 6));
   ASSERT_TRUE(SendUntil(caller, "\rn\r", kTopicAdded));
-  door::BoothRecord booth = node.ReadBooths().at(0);
+  data::BoothRecord booth = node.ReadBooths().at(0);
   EXPECT_EQ(booth.Topic.Text(), "****tail ****");
   EXPECT_EQ(booth.Question.Text(), "****ens?");
   EXPECT_EQ(node.AnswersOf(booth), (std::vector<std::string>{"**** it", "fine"}));
@@ -187,7 +187,7 @@ TEST(DoorCreate, ColourCodesAreStoredAsTyped) {
   ASSERT_TRUE(caller.WaitForText("[01] green", 1, 9));
   EXPECT_EQ(caller.Screen().Fg(6, 9), 10);
   ASSERT_TRUE(SendUntil(caller, "\r\r", kTopicAdded));
-  door::BoothRecord booth = node.ReadBooths().at(0);
+  data::BoothRecord booth = node.ReadBooths().at(0);
   EXPECT_EQ(booth.Topic.Text(), "~CRed~~");
   EXPECT_EQ(node.AnswersOf(booth), (std::vector<std::string>{"~Agreen"}));
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "door/config_record.h"
-#include "door/data_records.h"
+#include "data/config_record.h"
+#include "data/data_records.h"
 #include "host/clock.h"
 #include "tests/harness/harness.h"
 
@@ -29,36 +29,36 @@ inline uint32_t PackedToday() {
 
 struct Node {
   TempDir dir;
-  door::ConfigRecord config;
+  data::ConfigRecord config;
   DorinfoFields dorinfo;
-  std::vector<door::BoothRecord> booths;
+  std::vector<data::BoothRecord> booths;
   std::string answers;   // PLARK.ASW
-  std::vector<door::UserRecord> users;
+  std::vector<data::UserRecord> users;
   bool writeConfig = true;
 
   // A booth with its answers; `votedBy` are user record numbers.
-  door::BoothRecord& AddBooth(std::string_view topic, std::string_view question,
+  data::BoothRecord& AddBooth(std::string_view topic, std::string_view question,
                               const std::vector<std::string>& texts,
                               const std::vector<uint16_t>& votes = {}, bool allowNew = false,
                               const std::vector<int>& votedBy = {}) {
-    door::BoothRecord booth;
+    data::BoothRecord booth;
     booth.Topic.Set(topic);
     booth.Question.Set(question);
     booth.Creator.Set("Anna Smith");
     booth.AllowNew = allowNew ? 1 : 0;
-    for (size_t j = 0; j < texts.size() && j < door::kAnswerSlots; ++j) {
+    for (size_t j = 0; j < texts.size() && j < data::kAnswerSlots; ++j) {
       booth.AnswerPos[j] = static_cast<int32_t>(answers.size());
-      answers += door::EncodeAnswer(texts[j]);
+      answers += data::EncodeAnswer(texts[j]);
       if (j < votes.size()) booth.VoteCount[j] = votes[j];
     }
-    if (texts.size() < door::kAnswerSlots) booth.AnswerPos[texts.size()] = -1;
+    if (texts.size() < data::kAnswerSlots) booth.AnswerPos[texts.size()] = -1;
     for (int u : votedBy) booth.Voted[static_cast<size_t>(u)] = 1;
     booths.push_back(booth);
     return booths.back();
   }
 
   int AddUser(std::string_view name, uint32_t lastUsed = PackedToday()) {
-    door::UserRecord user;
+    data::UserRecord user;
     user.Name.Set(name);
     user.LastUsed = lastUsed;
     users.push_back(user);
@@ -67,22 +67,22 @@ struct Node {
 
   void Write() const {
     if (writeConfig) {
-      std::array<uint8_t, door::ConfigRecord::kSize> raw{};
+      std::array<uint8_t, data::ConfigRecord::kSize> raw{};
       config.Encode(raw);
-      door::ScrambleRecord(raw.data(), raw.size());
+      data::ScrambleRecord(raw.data(), raw.size());
       dir.WriteFile("PLARK.CFG", std::string(raw.begin(), raw.end()));
     }
     std::string dat;
-    for (const door::BoothRecord& b : booths) {
-      std::array<uint8_t, door::BoothRecord::kSize> raw{};
+    for (const data::BoothRecord& b : booths) {
+      std::array<uint8_t, data::BoothRecord::kSize> raw{};
       b.Encode(raw);
       dat.append(raw.begin(), raw.end());
     }
     if (!booths.empty()) dir.WriteFile("PLARK.DAT", dat);
     if (!answers.empty()) dir.WriteFile("PLARK.ASW", answers);
     std::string usr;
-    for (const door::UserRecord& u : users) {
-      std::array<uint8_t, door::UserRecord::kSize> raw{};
+    for (const data::UserRecord& u : users) {
+      std::array<uint8_t, data::UserRecord::kSize> raw{};
       u.Encode(raw);
       usr.append(raw.begin(), raw.end());
     }
@@ -101,34 +101,34 @@ struct Node {
   }
 
   // ---- The files as the door left them ----------------------------------
-  std::vector<door::BoothRecord> ReadBooths() const {
+  std::vector<data::BoothRecord> ReadBooths() const {
     std::string dat = dir.ReadFile("PLARK.DAT");
-    std::vector<door::BoothRecord> out;
-    for (size_t at = 0; at + door::BoothRecord::kSize <= dat.size(); at += door::BoothRecord::kSize) {
-      std::span<const uint8_t, door::BoothRecord::kSize> bytes(
-          reinterpret_cast<const uint8_t*>(dat.data() + at), door::BoothRecord::kSize);
-      out.push_back(door::BoothRecord::Decode(bytes));
+    std::vector<data::BoothRecord> out;
+    for (size_t at = 0; at + data::BoothRecord::kSize <= dat.size(); at += data::BoothRecord::kSize) {
+      std::span<const uint8_t, data::BoothRecord::kSize> bytes(
+          reinterpret_cast<const uint8_t*>(dat.data() + at), data::BoothRecord::kSize);
+      out.push_back(data::BoothRecord::Decode(bytes));
     }
     return out;
   }
-  std::vector<door::UserRecord> ReadUsers() const {
+  std::vector<data::UserRecord> ReadUsers() const {
     std::string usr = dir.ReadFile("PLARK.USR");
-    std::vector<door::UserRecord> out;
-    for (size_t at = 0; at + door::UserRecord::kSize <= usr.size(); at += door::UserRecord::kSize) {
-      std::span<const uint8_t, door::UserRecord::kSize> bytes(
-          reinterpret_cast<const uint8_t*>(usr.data() + at), door::UserRecord::kSize);
-      out.push_back(door::UserRecord::Decode(bytes));
+    std::vector<data::UserRecord> out;
+    for (size_t at = 0; at + data::UserRecord::kSize <= usr.size(); at += data::UserRecord::kSize) {
+      std::span<const uint8_t, data::UserRecord::kSize> bytes(
+          reinterpret_cast<const uint8_t*>(usr.data() + at), data::UserRecord::kSize);
+      out.push_back(data::UserRecord::Decode(bytes));
     }
     return out;
   }
   // A booth's answer texts, read from PLARK.ASW at its AnswerPos entries.
-  std::vector<std::string> AnswersOf(const door::BoothRecord& booth) const {
+  std::vector<std::string> AnswersOf(const data::BoothRecord& booth) const {
     std::string asw = dir.ReadFile("PLARK.ASW");
     std::vector<std::string> out;
-    for (int j = 0; j < door::AnswerCount(booth); ++j) {
+    for (int j = 0; j < data::AnswerCount(booth); ++j) {
       size_t at = static_cast<size_t>(booth.AnswerPos[static_cast<size_t>(j)]);
       std::string_view rest = at < asw.size() ? std::string_view(asw).substr(at) : std::string_view();
-      out.push_back(door::DecodeAnswer(std::span<const uint8_t>(
+      out.push_back(data::DecodeAnswer(std::span<const uint8_t>(
           reinterpret_cast<const uint8_t*>(rest.data()), std::min<size_t>(rest.size(), 256))));
     }
     return out;

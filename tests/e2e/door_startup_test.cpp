@@ -123,14 +123,14 @@ struct FullNode {
   Node node;
   std::vector<uint32_t> open = {5, 4000, 10007, 10008};   // booth numbers not voted on
   FullNode() {
-    for (int u = 0; u < door::kMaxUsers - 1; ++u) node.AddUser("Caller " + std::to_string(u));
+    for (int u = 0; u < data::kMaxUsers - 1; ++u) node.AddUser("Caller " + std::to_string(u));
     node.AddUser("John Smith");
     for (uint32_t b = 1; b <= 10008; ++b) {
-      door::BoothRecord& booth =
+      data::BoothRecord& booth =
           node.AddBooth("Booth " + std::to_string(b), "Question " + std::to_string(b),
                         {"Yes", "No"}, {1, 0}, false, {0});
       bool isOpen = std::find(open.begin(), open.end(), b) != open.end();
-      if (!isOpen) booth.Voted[door::kMaxUsers - 1] = 1;
+      if (!isOpen) booth.Voted[data::kMaxUsers - 1] = 1;
     }
   }
 };
@@ -159,16 +159,16 @@ TEST(DoorStartup, TenThousandBoothsAndTwoThousandCallers) {
   caller.Send("\r\x1b");
   ASSERT_TRUE(caller.WaitForTextAnywhere("Please wait..."));
   EXPECT_EQ(door.WaitForExit(), 0);
-  std::vector<door::BoothRecord> booths = full.node.ReadBooths();
+  std::vector<data::BoothRecord> booths = full.node.ReadBooths();
   ASSERT_EQ(booths.size(), 10008u);
-  EXPECT_EQ(booths[10007].Voted[door::kMaxUsers - 1], 1);
+  EXPECT_EQ(booths[10007].Voted[data::kMaxUsers - 1], 1);
   EXPECT_EQ(booths[10007].VoteCount[1], 1);
   EXPECT_EQ(full.node.ReadUsers().size(), 2000u);
 }
 
 TEST(DoorStartup, ANewCallerBeyondTwoThousandIsTurnedAway) {
   Node node;
-  for (int u = 0; u < door::kMaxUsers; ++u) node.AddUser("Caller " + std::to_string(u));
+  for (int u = 0; u < data::kMaxUsers; ++u) node.AddUser("Caller " + std::to_string(u));
   DoorProcess door(node.Door());
   Side& caller = door.Caller();
   ASSERT_TRUE(caller.WaitForTextAnywhere("Sorry, there is a maximum of 2000 users in Pollark"));

@@ -127,23 +127,23 @@ TEST(DoorVisit, CreateVoteViewAndLeave) {
   EXPECT_EQ(t.RowCp437(5), std::string(79, '\xC4') + " ");
 
   // The files hold exactly what the visit did.
-  std::vector<door::BoothRecord> booths = node.ReadBooths();
+  std::vector<data::BoothRecord> booths = node.ReadBooths();
   ASSERT_EQ(booths.size(), 2u);
-  std::vector<door::UserRecord> users = node.ReadUsers();
+  std::vector<data::UserRecord> users = node.ReadUsers();
   ASSERT_EQ(users.size(), 3u);
   EXPECT_EQ(users[2].Name.Text(), "John Smith");
   EXPECT_NEAR(users[2].LastUsed >> 16, PackedToday() >> 16, 1);
   const size_t john = 2;
 
-  door::BoothRecord colours = node.booths[0];
+  data::BoothRecord colours = node.booths[0];
   colours.VoteCount[2] = 1;
   colours.Voted[john] = 1;
-  std::array<uint8_t, door::BoothRecord::kSize> want{}, got{};
+  std::array<uint8_t, data::BoothRecord::kSize> want{}, got{};
   colours.Encode(want);
   booths[0].Encode(got);
   EXPECT_EQ(want, got);
 
-  const door::BoothRecord& pets = booths[1];
+  const data::BoothRecord& pets = booths[1];
   EXPECT_EQ(pets.Topic.Text(), "Pets");
   EXPECT_EQ(pets.Question.Text(), "Best pet?");
   EXPECT_EQ(pets.Creator.Text(), "John Smith");
@@ -152,7 +152,7 @@ TEST(DoorVisit, CreateVoteViewAndLeave) {
   EXPECT_EQ(pets.VoteCount[0], 1);
   EXPECT_EQ(pets.VoteCount[1], 0);
   EXPECT_EQ(pets.AllowNew, 0);
-  for (size_t u = 0; u < door::kMaxUsers; ++u) EXPECT_EQ(pets.Voted[u], u == john ? 1 : 0) << u;
+  for (size_t u = 0; u < data::kMaxUsers; ++u) EXPECT_EQ(pets.Voted[u], u == john ? 1 : 0) << u;
   EXPECT_EQ(node.dir.ReadFile("PLARK.ASW"), answersBefore + "\x03" "Cat\x03" "Dog\x04" "Fish");
 }
 

@@ -147,7 +147,7 @@ TEST(DoorVoting, VoteOnAllNewRunsThroughEveryBoothNotVotedOn) {
   caller.Send("\r");
   ASSERT_TRUE(WaitForItem(caller, 1));
   EXPECT_EQ(caller.Raw().find("Second"), std::string::npos);
-  std::vector<door::BoothRecord> booths = node.ReadBooths();
+  std::vector<data::BoothRecord> booths = node.ReadBooths();
   EXPECT_EQ(booths[0].Voted[static_cast<size_t>(john)], 0);
   EXPECT_EQ(booths[2].Voted[static_cast<size_t>(john)], 1);
   EXPECT_EQ(booths[2].VoteCount[1], 1);
@@ -235,7 +235,7 @@ TEST(DoorVoting, OtherAddsTheCallersOwnAnswerThroughTheFilter) {
   caller.Send("\r");
   ASSERT_TRUE(caller.WaitForText("There are no new booths to vote on.  Press any key...", 4, 21));
 
-  door::BoothRecord booth = node.ReadBooths()[0];
+  data::BoothRecord booth = node.ReadBooths()[0];
   EXPECT_EQ(node.AnswersOf(booth),
             (std::vector<std::string>{"Cat", "Dog", "Fish", "****ens the dog"}));
   EXPECT_EQ(booth.AnswerPos[3], static_cast<int32_t>(answersBefore.size()));
@@ -363,7 +363,7 @@ TEST(DoorVoting, AnotherNodesCleanupMovingTheCallerDownChangesNothingHeSees) {
   EXPECT_TRUE(door.Caller().Screen().RowIs(10, ""));
   door.Caller().Send("y2\ry");
   ASSERT_TRUE(WaitFor(door.Caller(), kResults));
-  std::vector<door::BoothRecord> booths = node.ReadBooths();
+  std::vector<data::BoothRecord> booths = node.ReadBooths();
   EXPECT_EQ(booths[1].Voted[0], 1);   // John's byte, where his record is now
   EXPECT_EQ(booths[1].Voted[1], 0);   // Anna's
 }

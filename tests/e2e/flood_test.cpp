@@ -158,10 +158,10 @@ TEST_P(DoorFlood, RandomBytesLeaveTheDoorResponsiveAndAHangUpEndsItWithZero) {
   // What the bytes did to the files is sound: one record per caller, every
   // answer whole where its booth points.
   std::set<std::string> names;
-  for (const door::UserRecord& u : node.ReadUsers()) EXPECT_TRUE(names.insert(door::UserKey(u.Name.Text())).second);
+  for (const data::UserRecord& u : node.ReadUsers()) EXPECT_TRUE(names.insert(data::UserKey(u.Name.Text())).second);
   const std::string asw = node.dir.ReadFile("PLARK.ASW");
-  for (const door::BoothRecord& b : node.ReadBooths())
-    for (int j = 0; j < door::AnswerCount(b); ++j) {
+  for (const data::BoothRecord& b : node.ReadBooths())
+    for (int j = 0; j < data::AnswerCount(b); ++j) {
       int32_t pos = b.AnswerPos[static_cast<size_t>(j)];
       ASSERT_GE(pos, 0);
       ASSERT_LT(static_cast<size_t>(pos), asw.size());

@@ -15,7 +15,7 @@ std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 // answers of its own.
 void WriteBooths(const TempDir& dir, int count) {
   Answers answers;
-  std::vector<door::BoothRecord> booths;
+  std::vector<data::BoothRecord> booths;
   for (int i = 1; i <= count; ++i) {
     int32_t a = answers.Add("Yes " + Two(i)), b = answers.Add("No " + Two(i));
     booths.push_back(MakeBooth("Topic " + Two(i), "Question " + Two(i), "Creator " + Two(i), {a, b},
@@ -140,7 +140,7 @@ TEST(SetupBoothList, DeletingRowThreeOfBoothsTwelveToTwentyOneRemovesBoothFourte
   con.Send("d");
   ASSERT_TRUE(WaitForListPage(con, "Topic 01", "Topic 10"));
   ASSERT_TRUE(WaitForListBar(con, 1));
-  std::vector<door::BoothRecord> booths = ReadBooths(dir);
+  std::vector<data::BoothRecord> booths = ReadBooths(dir);
   ASSERT_EQ(booths.size(), 24u);
   EXPECT_EQ(booths[12].Topic.Text(), "Topic 13");
   EXPECT_EQ(booths[13].Topic.Text(), "Topic 15");
@@ -222,7 +222,7 @@ TEST(SetupTopicEditor, TheEditedFieldsReachTheBoothFile) {
   con.SendKey(Key::Esc);
   ASSERT_TRUE(WaitGone(con, "E) Edit Answers", 4, 14));
   ASSERT_TRUE(con.WaitForText("Best pets", 5, 8));
-  std::vector<door::BoothRecord> booths = ReadBooths(dir);
+  std::vector<data::BoothRecord> booths = ReadBooths(dir);
   ASSERT_EQ(booths.size(), 3u);
   EXPECT_EQ(booths[1].Topic.Text(), "Best pets");
   EXPECT_EQ(booths[1].Question.Text(), "Question 02?");
@@ -261,7 +261,7 @@ TEST(SetupAnswerEditor, AnAnswerTypedIntoTheFirstFreeSlotIsAppended) {
   con.SendKey(Key::Esc);
   ASSERT_TRUE(WaitGone(con, "E) Edit Answers", 4, 14));
   std::string asw = dir.ReadFile("PLARK.ASW");
-  door::BoothRecord booth = ReadBooths(dir)[0];
+  data::BoothRecord booth = ReadBooths(dir)[0];
   EXPECT_EQ(booth.AnswerPos[0], static_cast<int32_t>(oldEnd));
   EXPECT_EQ(AnswerAt(asw, booth.AnswerPos[0]), "Red");
   EXPECT_EQ(AnswerAt(asw, booth.AnswerPos[2]), "Blue");

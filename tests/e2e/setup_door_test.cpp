@@ -31,7 +31,7 @@ TEST(SetupFromDoor, NoConfigurationAndEnterRunsTheSetupOnTheConsole) {
   EXPECT_NE(con.Raw().find("aved"), std::string::npos);
   std::string cfg = dir.ReadFile("PLARK.CFG");
   ASSERT_EQ(cfg.size(), 256u);
-  EXPECT_EQ(DecodeConfig(cfg), door::ConfigRecord{});
+  EXPECT_EQ(DecodeConfig(cfg), data::ConfigRecord{});
   // The door ended when the setup returned: it made no data files.
   EXPECT_FALSE(dir.Exists("PLARK.USR"));
 }

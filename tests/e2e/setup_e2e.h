@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "door/config_record.h"
-#include "door/data_records.h"
+#include "data/config_record.h"
+#include "data/data_records.h"
 #include "tests/harness/harness.h"
 
 namespace harness {
@@ -24,25 +24,25 @@ inline void InstallHelp(const TempDir& dir) {
   dir.CopyIn(std::string(POLLARK_BIN_DIR) + "/PLSETUP.HLP", "PLSETUP.HLP");
 }
 
-inline door::ConfigRecord DecodeConfig(const std::string& bytes) {
-  std::array<uint8_t, door::ConfigRecord::kSize> raw{};
+inline data::ConfigRecord DecodeConfig(const std::string& bytes) {
+  std::array<uint8_t, data::ConfigRecord::kSize> raw{};
   for (size_t i = 0; i < raw.size() && i < bytes.size(); ++i) raw[i] = static_cast<uint8_t>(bytes[i]);
-  door::UnscrambleRecord(raw.data(), raw.size());
-  return door::ConfigRecord::Decode(raw);
+  data::UnscrambleRecord(raw.data(), raw.size());
+  return data::ConfigRecord::Decode(raw);
 }
 
-inline std::string EncodeConfig(const door::ConfigRecord& config) {
-  std::array<uint8_t, door::ConfigRecord::kSize> raw{};
+inline std::string EncodeConfig(const data::ConfigRecord& config) {
+  std::array<uint8_t, data::ConfigRecord::kSize> raw{};
   config.Encode(raw);
-  door::ScrambleRecord(raw.data(), raw.size());
+  data::ScrambleRecord(raw.data(), raw.size());
   return std::string(raw.begin(), raw.end());
 }
 
 // Booth files and answer files, made and read.
-inline door::BoothRecord MakeBooth(const std::string& topic, const std::string& question,
+inline data::BoothRecord MakeBooth(const std::string& topic, const std::string& question,
                                    const std::string& creator, const std::vector<int32_t>& positions = {},
                                    const std::vector<uint16_t>& votes = {}) {
-  door::BoothRecord b;
+  data::BoothRecord b;
   b.Topic.Set(topic);
   b.Question.Set(question);
   b.Creator.Set(creator);
@@ -52,23 +52,23 @@ inline door::BoothRecord MakeBooth(const std::string& topic, const std::string& 
   return b;
 }
 
-inline std::string BoothBytes(const std::vector<door::BoothRecord>& booths) {
+inline std::string BoothBytes(const std::vector<data::BoothRecord>& booths) {
   std::string out;
-  for (const door::BoothRecord& b : booths) {
-    std::array<uint8_t, door::BoothRecord::kSize> raw{};
+  for (const data::BoothRecord& b : booths) {
+    std::array<uint8_t, data::BoothRecord::kSize> raw{};
     b.Encode(raw);
     out.append(raw.begin(), raw.end());
   }
   return out;
 }
 
-inline std::vector<door::BoothRecord> ReadBooths(const TempDir& dir) {
+inline std::vector<data::BoothRecord> ReadBooths(const TempDir& dir) {
   std::string bytes = dir.ReadFile("PLARK.DAT");
-  std::vector<door::BoothRecord> out;
-  for (size_t at = 0; at + door::BoothRecord::kSize <= bytes.size(); at += door::BoothRecord::kSize) {
-    std::array<uint8_t, door::BoothRecord::kSize> raw{};
+  std::vector<data::BoothRecord> out;
+  for (size_t at = 0; at + data::BoothRecord::kSize <= bytes.size(); at += data::BoothRecord::kSize) {
+    std::array<uint8_t, data::BoothRecord::kSize> raw{};
     for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(bytes[at + i]);
-    out.push_back(door::BoothRecord::Decode(raw));
+    out.push_back(data::BoothRecord::Decode(raw));
   }
   return out;
 }

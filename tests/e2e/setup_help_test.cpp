@@ -144,7 +144,7 @@ TEST(SetupHelp, NoHelpFileAnywhereIsAHelpPageNamingTheCurrentDirectory) {
 // The packing example: 3 booths with 2, 0 and 4 answers among stale copies.
 struct PackExample {
   std::string answers;
-  std::vector<door::BoothRecord> booths;
+  std::vector<data::BoothRecord> booths;
 };
 
 PackExample MakePackExample() {
@@ -166,7 +166,7 @@ void WritePackExample(const TempDir& dir) {
   PackExample example = MakePackExample();
   dir.WriteFile("PLARK.DAT", BoothBytes(example.booths));
   dir.WriteFile("PLARK.ASW", example.answers);
-  door::ConfigRecord config;
+  data::ConfigRecord config;
   config.PackPending = 1;
   dir.WriteFile("PLARK.CFG", EncodeConfig(config));
 }
@@ -187,7 +187,7 @@ TEST(SetupPacking, YesLeavesExactlyTheSixAnswersFromByteZero) {
 
   std::string asw = dir.ReadFile("PLARK.ASW");
   EXPECT_EQ(asw, std::string("\x03Red\x04" "Blue\x05North\x05South\x04" "East\x04West"));
-  std::vector<door::BoothRecord> booths = ReadBooths(dir);
+  std::vector<data::BoothRecord> booths = ReadBooths(dir);
   ASSERT_EQ(booths.size(), 3u);
   EXPECT_EQ(booths[0].AnswerPos[0], 0);
   EXPECT_EQ(booths[0].AnswerPos[1], 4);

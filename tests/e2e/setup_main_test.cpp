@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/config_record.h"
+#include "data/config_record.h"
 #include "setup_e2e.h"
 
 namespace harness {
@@ -23,7 +23,7 @@ TEST(SetupStart, EscAtOnceInAnEmptyDirectorySavesTheDefaults) {
   EXPECT_TRUE(setup.Console().Screen().RowIs(4, rule));
   std::string cfg = dir.ReadFile("PLARK.CFG");
   ASSERT_EQ(cfg.size(), 256u);
-  EXPECT_EQ(DecodeConfig(cfg), door::ConfigRecord{});
+  EXPECT_EQ(DecodeConfig(cfg), data::ConfigRecord{});
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"PLARK.CFG"}));   // nothing else made
 }
 

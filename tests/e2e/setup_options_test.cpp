@@ -70,7 +70,7 @@ TEST(SetupGeneralOptions, EveryFieldIsEditedWithinItsLimitsAndSaved) {
   EXPECT_TRUE(WaitForBar(con, 1));
   con.SendKey(Key::Esc);
   ASSERT_EQ(setup.WaitForExit(), 0);
-  door::ConfigRecord saved = DecodeConfig(dir.ReadFile("PLARK.CFG"));
+  data::ConfigRecord saved = DecodeConfig(dir.ReadFile("PLARK.CFG"));
   EXPECT_EQ(saved.ProfanityFilter, 1);
   EXPECT_EQ(saved.MaxBooths, 10008);
   EXPECT_EQ(saved.MaxAnswers, 64);
@@ -80,7 +80,7 @@ TEST(SetupGeneralOptions, EveryFieldIsEditedWithinItsLimitsAndSaved) {
 
 TEST(SetupGeneralOptions, TheReservedBytesOfAnExistingFileSurvive) {
   TempDir dir;
-  door::ConfigRecord config;
+  data::ConfigRecord config;
   config.Reserved20.fill(0xA5);
   config.Reserved70[0] = 7;
   config.Reserved70[185] = 200;
@@ -101,7 +101,7 @@ TEST(SetupGeneralOptions, TheReservedBytesOfAnExistingFileSurvive) {
 // The cell of a colour screen label's element, and the colour it must show.
 TEST(SetupColours, StepsWrapEscRestoresEnterKeeps) {
   TempDir dir;
-  door::ConfigRecord config;
+  data::ConfigRecord config;
   config.ShadeColor = 15;
   config.BarBackColor = 7;
   dir.WriteFile("PLARK.CFG", EncodeConfig(config));
@@ -144,7 +144,7 @@ TEST(SetupColours, StepsWrapEscRestoresEnterKeeps) {
   EXPECT_TRUE(con.Screen().Find("(a)") == std::nullopt);
   con.SendKey(Key::Esc);
   ASSERT_EQ(setup.WaitForExit(), 0);
-  door::ConfigRecord saved = DecodeConfig(dir.ReadFile("PLARK.CFG"));
+  data::ConfigRecord saved = DecodeConfig(dir.ReadFile("PLARK.CFG"));
   EXPECT_EQ(saved.ShadeColor, 2);
   EXPECT_EQ(saved.BarBackColor, 7);
   EXPECT_EQ(saved.NormalColor, 15);

@@ -145,7 +145,7 @@ class Stress {
       }
       node_.AddBooth(BoothTopic(b), "Question " + Three(b) + "?", {"Yes", "No", "Maybe"}, votes,
                      b % 2 == 1, votedBy);
-      node_.answers += door::EncodeAnswer("stale copy " + Three(b));
+      node_.answers += data::EncodeAnswer("stale copy " + Three(b));
       for (uint16_t v : votes) initialVotes_[BoothTopic(b)] += v;
     }
     node_.Write();
@@ -340,25 +340,25 @@ class Stress {
     }
 
     // No caller has two records; the ones long gone are gone.
-    std::vector<door::UserRecord> users = node_.ReadUsers();
+    std::vector<data::UserRecord> users = node_.ReadUsers();
     std::set<std::string> names;
-    for (const door::UserRecord& u : users) {
-      EXPECT_TRUE(names.insert(door::UserKey(u.Name.Text())).second) << "two records: " << u.Name.Text();
+    for (const data::UserRecord& u : users) {
+      EXPECT_TRUE(names.insert(data::UserKey(u.Name.Text())).second) << "two records: " << u.Name.Text();
       EXPECT_NE(u.Name.Text().rfind("Old Timer", 0), 0u) << "not cleaned up: " << u.Name.Text();
     }
     EXPECT_EQ(users.size(), static_cast<size_t>(10 + size_.callers + 1));
-    for (int c = 0; c < size_.callers; ++c) EXPECT_TRUE(names.count(door::UserKey(CallerName(c)))) << c;
+    for (int c = 0; c < size_.callers; ++c) EXPECT_TRUE(names.count(data::UserKey(CallerName(c)))) << c;
 
     // Booths: the originals and one new one per caller, each topic once.
-    std::vector<door::BoothRecord> booths = node_.ReadBooths();
+    std::vector<data::BoothRecord> booths = node_.ReadBooths();
     EXPECT_EQ(booths.size(), static_cast<size_t>(size_.booths + size_.callers));
     const std::string asw = node_.dir.ReadFile("PLARK.ASW");
     std::set<std::string> topics;
-    for (const door::BoothRecord& booth : booths) {
+    for (const data::BoothRecord& booth : booths) {
       const std::string topic = booth.Topic.Text();
       SCOPED_TRACE(topic);
       EXPECT_TRUE(topics.insert(topic).second);
-      const int n = door::AnswerCount(booth);
+      const int n = data::AnswerCount(booth);
       // The votes add up.
       uint32_t sum = 0;
       for (int j = 0; j < n; ++j) sum += booth.VoteCount[static_cast<size_t>(j)];

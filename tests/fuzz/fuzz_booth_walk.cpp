@@ -20,12 +20,13 @@
 #include <vector>
 
 #include "door/booth_list.h"
-#include "door/data_cleanup.h"
-#include "door/data_files.h"
-#include "door/data_records.h"
-#include "door/data_users.h"
+#include "data/data_cleanup.h"
+#include "data/data_files.h"
+#include "data/data_records.h"
+#include "data/data_users.h"
 #include "door/door_app.h"
 #include "door/results.h"
+#include "door/user_limit.h"
 #include "fuzz_support.h"
 #include "host/dos_file.h"
 #include "setup/booth_list.h"
@@ -35,7 +36,7 @@
 namespace {
 
 struct Walked {
-  door::BoothRecord booth;
+  data::BoothRecord booth;
   std::vector<std::string> answers;
 };
 
@@ -46,20 +47,20 @@ class NoOutput : public door::LineOutput {
 };
 
 std::vector<Walked> Walk(const door::ColorSet& colors) {
-  door::DataFiles files;
-  door::OpenDataFiles(files);
+  data::DataFiles files;
+  data::OpenDataFiles(files);
   std::vector<Walked> out;
-  const uint32_t count = door::BoothCount(files.Booths);
-  FUZZ_CHECK(count == files.Booths.ByteSize() / door::BoothRecord::kSize);
+  const uint32_t count = data::BoothCount(files.Booths);
+  FUZZ_CHECK(count == files.Booths.ByteSize() / data::BoothRecord::kSize);
   for (uint32_t record = 0; record < count; ++record) {
-    door::BoothWithAnswers read = door::ReadBoothAndAnswers(files, record);
-    const int n = door::AnswerCount(read.Booth);
-    FUZZ_CHECK(n >= 0 && n <= door::kAnswerSlots);
+    data::BoothWithAnswers read = data::ReadBoothAndAnswers(files, record);
+    const int n = data::AnswerCount(read.Booth);
+    FUZZ_CHECK(n >= 0 && n <= data::kAnswerSlots);
     FUZZ_CHECK(read.Answers.size() == static_cast<size_t>(n));
     uint32_t total = 0;
     for (int j = 0; j < n; ++j) {
       FUZZ_CHECK(read.Answers[j].size() <= 255);
-      FUZZ_CHECK(read.Answers[j] == door::ReadAnswer(files.Answers, read.Booth.AnswerPos[j]));
+      FUZZ_CHECK(read.Answers[j] == data::ReadAnswer(files.Answers, read.Booth.AnswerPos[j]));
       total += read.Booth.VoteCount[j];
     }
     for (int j = 0; j < n && total > 0; ++j) {
@@ -84,14 +85,14 @@ void Visit(std::string_view keys) {
     if (line->input.empty()) line->carrier = false;
     fakes.clock.Advance(timeout);
   };
-  door::ConfigRecord config;
+  data::ConfigRecord config;
   config.ProfanityFilter = 1;
   door::Door visit(*fakes.kit, config);
   try {
-    door::OpenDataFiles(visit.files);
+    data::OpenDataFiles(visit.files);
     NoOutput none;
-    door::FindOrAddUser(visit.files.Users, visit.caller, fakes.kit->Info.UserName, fakes.clock, none);
-    const uint32_t count = door::BoothCount(visit.files.Booths);
+    door::AdmitCaller(visit.files.Users, visit.caller, fakes.kit->Info.UserName, fakes.clock, none);
+    const uint32_t count = data::BoothCount(visit.files.Booths);
     for (uint32_t record = 0; record < count && record < 3; ++record) door::ShowResults(visit, record);
     bool vote = !keys.empty() && keys[0] == 'V';
     door::BoothList(visit, vote ? door::ListMode::Vote : door::ListMode::Results);
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteFile("PLARK.ASW", parts[1]);
   fuzz::WriteFile("PLARK.USR", parts[2]);
   std::string_view keys = parts[3];
-  const door::ColorSet colors = door::BuildColors(door::ConfigRecord{});
+  const door::ColorSet colors = door::BuildColors(data::ConfigRecord{});
 
   try {
     std::vector<Walked> walked = Walk(colors);
@@ -146,10 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const std::string boothsBefore = fuzz::ReadFile("PLARK.DAT");
-    door::DataFiles files;
-    door::OpenDataFiles(files);
+    data::DataFiles files;
+    data::OpenDataFiles(files);
     int days = keys.empty() ? 60 : static_cast<uint8_t>(keys[0]) % 65;
-    door::CleanupUsersOn(files.Users, files.Booths, days, 5500);
+    data::CleanupUsersOn(files.Users, files.Booths, days, 5500);
     FUZZ_CHECK(files.Booths.ByteSize() == boothsBefore.size());
   } catch (const host::ProgramEnded&) {
   }

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/config_record.h"
+#include "data/config_record.h"
 #include "door/screens.h"
 #include "door/text_output.h"
 #include "fuzz_support.h"
@@ -25,20 +25,20 @@
 namespace {
 
 void RoundTrip(std::string_view file) {
-  uint8_t bytes[door::ConfigRecord::kSize] = {};
+  uint8_t bytes[data::ConfigRecord::kSize] = {};
   memcpy(bytes, file.data(), file.size() < sizeof bytes ? file.size() : sizeof bytes);
   uint8_t copy[sizeof bytes];
   memcpy(copy, bytes, sizeof bytes);
-  door::UnscrambleRecord(copy, sizeof copy);
-  door::ConfigRecord record = door::ConfigRecord::Decode(copy);
+  data::UnscrambleRecord(copy, sizeof copy);
+  data::ConfigRecord record = data::ConfigRecord::Decode(copy);
   uint8_t again[sizeof bytes];
   record.Encode(again);
   FUZZ_CHECK(memcmp(again, copy, sizeof copy) == 0);
-  door::ScrambleRecord(again, sizeof again);
+  data::ScrambleRecord(again, sizeof again);
   FUZZ_CHECK(memcmp(again, bytes, sizeof bytes) == 0);
 }
 
-void SetupScreens(const door::ConfigRecord& config, std::string_view keys) {
+void SetupScreens(const data::ConfigRecord& config, std::string_view keys) {
   setuptest::FakeConsole console;
   setup::SetupState state(console);
   state.config = config;
@@ -69,17 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RoundTrip(file);
   fuzz::WriteFile("PLARK.CFG", file);
 
-  door::ConfigRecord doorConfig;
+  data::ConfigRecord doorConfig;
   int code = -1;
   try {
-    FUZZ_CHECK(door::LoadDoorConfig(doorConfig) == door::DoorConfigLoad::Loaded);
+    FUZZ_CHECK(data::LoadDoorConfig(doorConfig) == data::DoorConfigLoad::Loaded);
   } catch (const host::ProgramEnded& ended) {
     code = ended.code;
   }
-  FUZZ_CHECK((code == 100) == (file.size() < door::ConfigRecord::kSize));
+  FUZZ_CHECK((code == 100) == (file.size() < data::ConfigRecord::kSize));
   FUZZ_CHECK(code == -1 || code == 100);
-  door::ConfigRecord setupConfig = door::LoadSetupConfig();
-  if (file.size() >= door::ConfigRecord::kSize) FUZZ_CHECK(setupConfig == doorConfig);
+  data::ConfigRecord setupConfig = data::LoadSetupConfig();
+  if (file.size() >= data::ConfigRecord::kSize) FUZZ_CHECK(setupConfig == doorConfig);
 
   door::ColorSet colors = door::BuildColors(setupConfig);
   kittest::KitOnFakes fakes(true);

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/config_record.h"
+#include "data/config_record.h"
 #include "door/text_output.h"
 #include "fuzz_support.h"
 #include "tests/unit/kit_fakes.h"
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text = parts[1];
 
   // Colours as a hand-edited PLARK.CFG may hold them: any byte.
-  door::ConfigRecord config;
+  data::ConfigRecord config;
   uint8_t* colorFields = &config.ShadeColor;
   for (size_t i = 0; i < parts[2].size() && i < 19; ++i)
     colorFields[i] = static_cast<uint8_t>(parts[2][i]);

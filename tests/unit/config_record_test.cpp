@@ -1,4 +1,4 @@
-#include "door/config_record.h"
+#include "data/config_record.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,16 +18,16 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::array<uint8_t, door::ConfigRecord::kSize>;
+using Bytes = std::array<uint8_t, data::ConfigRecord::kSize>;
 
-Bytes Encoded(const door::ConfigRecord& c) {
+Bytes Encoded(const data::ConfigRecord& c) {
   Bytes b{};
   c.Encode(b);
   return b;
 }
 
 Bytes Scrambled(Bytes b) {
-  door::ScrambleRecord(b.data(), b.size());
+  data::ScrambleRecord(b.data(), b.size());
   return b;
 }
 
@@ -38,7 +38,7 @@ TEST(ConfigRecord, FieldsLieAtTheirOffsets) {
   b[64] = 0x27;
   b[68] = 0xFE;  // MinSecToAdd 65534
   b[69] = 0xFF;
-  door::ConfigRecord c = door::ConfigRecord::Decode(b);
+  data::ConfigRecord c = data::ConfigRecord::Decode(b);
   EXPECT_EQ(c.ShadeColor, b[0]);
   EXPECT_EQ(c.FrameColor1, b[1]);
   EXPECT_EQ(c.FrameColor3, b[3]);
@@ -76,16 +76,16 @@ TEST(ConfigRecord, DefaultsAreTheTablesAndZeroElsewhere) {
   want[63] = 20;
   want[65] = 12;
   want[67] = 60;
-  EXPECT_EQ(Encoded(door::ConfigRecord{}), want);
+  EXPECT_EQ(Encoded(data::ConfigRecord{}), want);
 }
 
 TEST(ConfigRecord, ColourIndexesStayInsideTheTables) {
   for (int v = 0; v < 256; ++v) {
-    EXPECT_LT(door::ForegroundIndex(static_cast<uint8_t>(v)), 16);
-    EXPECT_LT(door::BackgroundIndex(static_cast<uint8_t>(v)), 8);
+    EXPECT_LT(data::ForegroundIndex(static_cast<uint8_t>(v)), 16);
+    EXPECT_LT(data::BackgroundIndex(static_cast<uint8_t>(v)), 8);
   }
-  EXPECT_EQ(door::ForegroundIndex(12), 12);
-  EXPECT_EQ(door::BackgroundIndex(7), 7);
+  EXPECT_EQ(data::ForegroundIndex(12), 12);
+  EXPECT_EQ(data::BackgroundIndex(7), 7);
 }
 
 TEST(Scramble, AddWrappedStaysInAByte) {
@@ -96,12 +96,12 @@ TEST(Scramble, AddWrappedStaysInAByte) {
   } cases[] = {{250, 10, 4},   {3, -5, 254},   {0, 512, 0},      {1, -257, 0},
                {255, 1, 0},    {0, -1, 255},   {100, 0, 100},    {7, INT32_MIN, 7},
                {7, -512, 7},   {128, 128, 0}};
-  for (const Case& c : cases) EXPECT_EQ(door::AddWrapped(c.a, c.b), c.want) << +c.a << " " << c.b;
+  for (const Case& c : cases) EXPECT_EQ(data::AddWrapped(c.a, c.b), c.want) << +c.a << " " << c.b;
 }
 
 TEST(Scramble, AZeroRecordEncodesTo255ZerosAndTheTail) {
   Bytes want{};
-  want[255] = door::kScrambleTail;
+  want[255] = data::kScrambleTail;
   EXPECT_EQ(Scrambled(Bytes{}), want);
 }
 
@@ -114,7 +114,7 @@ TEST(Scramble, EachEncodedByteIsThePlainByteAndItsNeighbour) {
   EXPECT_EQ(e[0], 44);  // 300 mod 256
   EXPECT_EQ(e[1], 100);
   EXPECT_EQ(e[254], 250);
-  EXPECT_EQ(e[255], static_cast<uint8_t>(250 + door::kScrambleTail));
+  EXPECT_EQ(e[255], static_cast<uint8_t>(250 + data::kScrambleTail));
 }
 
 TEST(Scramble, DecodingUndoesEncodingForAnyBytes) {
@@ -123,7 +123,7 @@ TEST(Scramble, DecodingUndoesEncodingForAnyBytes) {
     Bytes plain;
     for (uint8_t& b : plain) b = static_cast<uint8_t>(random());
     Bytes b = Scrambled(plain);
-    door::UnscrambleRecord(b.data(), b.size());
+    data::UnscrambleRecord(b.data(), b.size());
     ASSERT_EQ(b, plain) << "round " << round;
 
     // A change of plain byte k shows in encoded bytes k-1 and k only.
@@ -137,9 +137,9 @@ TEST(Scramble, DecodingUndoesEncodingForAnyBytes) {
     }
   }
   uint8_t one[1] = {7};
-  door::ScrambleRecord(one, 1);
-  EXPECT_EQ(one[0], static_cast<uint8_t>(7 + door::kScrambleTail));
-  door::UnscrambleRecord(one, 1);
+  data::ScrambleRecord(one, 1);
+  EXPECT_EQ(one[0], static_cast<uint8_t>(7 + data::kScrambleTail));
+  data::UnscrambleRecord(one, 1);
   EXPECT_EQ(one[0], 7);
 }
 
@@ -169,8 +169,8 @@ class ConfigFile : public ::testing::Test {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
   // A record with every reserved byte and field set apart from the defaults.
-  static door::ConfigRecord Sample() {
-    door::ConfigRecord c;
+  static data::ConfigRecord Sample() {
+    data::ConfigRecord c;
     c.NormalColor = 14;
     c.BarBackColor = 4;
     c.ProfanityFilter = 1;
@@ -180,7 +180,7 @@ class ConfigFile : public ::testing::Test {
     for (size_t i = 0; i < c.Reserved70.size(); ++i) c.Reserved70[i] = static_cast<uint8_t>(255 - i);
     return c;
   }
-  static void WriteConfig(const door::ConfigRecord& c, const std::string& name = "PLARK.CFG") {
+  static void WriteConfig(const data::ConfigRecord& c, const std::string& name = "PLARK.CFG") {
     Bytes b = Scrambled(Encoded(c));
     Write(name, b.data(), b.size());
   }
@@ -189,20 +189,20 @@ class ConfigFile : public ::testing::Test {
 };
 
 TEST_F(ConfigFile, TheSetupStartsFromTheDefaultsWithoutAFile) {
-  EXPECT_EQ(door::LoadSetupConfig(), door::ConfigRecord{});
+  EXPECT_EQ(data::LoadSetupConfig(), data::ConfigRecord{});
   fs::create_directory("PLARK.CFG");  // not openable as a file: defaults too
-  EXPECT_EQ(door::LoadSetupConfig(), door::ConfigRecord{});
+  EXPECT_EQ(data::LoadSetupConfig(), data::ConfigRecord{});
 }
 
 TEST_F(ConfigFile, AWholeFileReplacesTheDefaultsAndExtraBytesAreIgnored) {
-  door::ConfigRecord sample = Sample();
+  data::ConfigRecord sample = Sample();
   Bytes b = Scrambled(Encoded(sample));
   std::vector<uint8_t> longer(b.begin(), b.end());
   longer.insert(longer.end(), {1, 2, 3});
   Write("plark.cfg", longer.data(), longer.size());
-  EXPECT_EQ(door::LoadSetupConfig(), sample);
-  door::ConfigRecord loaded;
-  EXPECT_EQ(door::LoadDoorConfig(loaded), door::DoorConfigLoad::Loaded);
+  EXPECT_EQ(data::LoadSetupConfig(), sample);
+  data::ConfigRecord loaded;
+  EXPECT_EQ(data::LoadDoorConfig(loaded), data::DoorConfigLoad::Loaded);
   EXPECT_EQ(loaded, sample);
 }
 
@@ -210,7 +210,7 @@ TEST_F(ConfigFile, AWholeFileReplacesTheDefaultsAndExtraBytesAreIgnored) {
 // defaults; before it, as stored when the first missing byte's stored value
 // equals its default, else shifted alternately by the difference.
 TEST_F(ConfigFile, AShortFileDecodesShiftedAgainstTheDefaultsInTheSetup) {
-  const door::ConfigRecord defaults;
+  const data::ConfigRecord defaults;
   const Bytes plainDefaults = Encoded(defaults);
   struct Case {
     size_t cut;
@@ -223,7 +223,7 @@ TEST_F(ConfigFile, AShortFileDecodesShiftedAgainstTheDefaultsInTheSetup) {
     Bytes stored = Scrambled(plain);
     Write("PLARK.CFG", stored.data(), c.cut);
 
-    Bytes got = Encoded(door::LoadSetupConfig());
+    Bytes got = Encoded(data::LoadSetupConfig());
     int delta = c.storedAtCut - plainDefaults[c.cut];
     for (size_t i = 0; i < got.size(); ++i) {
       int want = i >= c.cut ? plainDefaults[i]
@@ -234,15 +234,15 @@ TEST_F(ConfigFile, AShortFileDecodesShiftedAgainstTheDefaultsInTheSetup) {
 }
 
 TEST_F(ConfigFile, TheDoorWithoutAFileRunsItsDialogAndAShortFileIsError100) {
-  door::ConfigRecord loaded = Sample();
-  EXPECT_EQ(door::LoadDoorConfig(loaded), door::DoorConfigLoad::NotFound);
+  data::ConfigRecord loaded = Sample();
+  EXPECT_EQ(data::LoadDoorConfig(loaded), data::DoorConfigLoad::NotFound);
   EXPECT_EQ(loaded, Sample());  // untouched
 
   Bytes b = Scrambled(Encoded(Sample()));
   Write("PLARK.CFG", b.data(), 255);
   int code = -1;
   try {
-    door::LoadDoorConfig(loaded);
+    data::LoadDoorConfig(loaded);
   } catch (const host::ProgramEnded& ended) {
     code = ended.code;
   }
@@ -251,44 +251,44 @@ TEST_F(ConfigFile, TheDoorWithoutAFileRunsItsDialogAndAShortFileIsError100) {
 }
 
 TEST_F(ConfigFile, SavingInAFreshDirectoryWritesTheDefaults) {
-  door::ConfigRecord config = door::LoadSetupConfig();
+  data::ConfigRecord config = data::LoadSetupConfig();
   bool asked = false;
-  EXPECT_EQ(door::SaveSetupConfig(config, [&](door::ConfigRecord&) { asked = true; }),
-            door::ConfigSaveResult::Saved);
+  EXPECT_EQ(data::SaveSetupConfig(config, [&](data::ConfigRecord&) { asked = true; }),
+            data::ConfigSaveResult::Saved);
   EXPECT_FALSE(asked);
   std::vector<uint8_t> file = Read("PLARK.CFG");
   ASSERT_EQ(file.size(), 256u);
-  Bytes want = Scrambled(Encoded(door::ConfigRecord{}));
+  Bytes want = Scrambled(Encoded(data::ConfigRecord{}));
   EXPECT_TRUE(std::equal(file.begin(), file.end(), want.begin()));
-  EXPECT_EQ(config, door::ConfigRecord{});  // the record in memory stays plain
+  EXPECT_EQ(config, data::ConfigRecord{});  // the record in memory stays plain
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
 
 TEST_F(ConfigFile, ReservedBytesSurviveALoadAndSave) {
   WriteConfig(Sample(), "plark.cfg");
-  door::ConfigRecord config = door::LoadSetupConfig();
+  data::ConfigRecord config = data::LoadSetupConfig();
   config.InactivityDays = 30;
-  ASSERT_EQ(door::SaveSetupConfig(config, nullptr), door::ConfigSaveResult::Saved);
-  door::ConfigRecord want = Sample();
+  ASSERT_EQ(data::SaveSetupConfig(config, nullptr), data::ConfigSaveResult::Saved);
+  data::ConfigRecord want = Sample();
   want.InactivityDays = 30;
-  EXPECT_EQ(door::LoadSetupConfig(), want);
+  EXPECT_EQ(data::LoadSetupConfig(), want);
   EXPECT_FALSE(fs::exists("PLARK.CFG") && fs::exists("plark.cfg") &&
                !fs::equivalent("PLARK.CFG", "plark.cfg"));  // the old name was reused
 }
 
 TEST_F(ConfigFile, PackPendingRunsThePackingDialogAndItsAnswerIsWritten) {
   for (bool agree : {false, true}) {
-    door::ConfigRecord config;
+    data::ConfigRecord config;
     config.PackPending = 1;
     int asked = 0;
-    auto dialog = [&](door::ConfigRecord& c) {
+    auto dialog = [&](data::ConfigRecord& c) {
       ++asked;
       if (agree) c.PackPending = 0;
     };
-    ASSERT_EQ(door::SaveSetupConfig(config, dialog), door::ConfigSaveResult::Saved);
+    ASSERT_EQ(data::SaveSetupConfig(config, dialog), data::ConfigSaveResult::Saved);
     EXPECT_EQ(asked, 1);
-    door::ConfigRecord loaded;
-    ASSERT_EQ(door::LoadDoorConfig(loaded), door::DoorConfigLoad::Loaded);
+    data::ConfigRecord loaded;
+    ASSERT_EQ(data::LoadDoorConfig(loaded), data::DoorConfigLoad::Loaded);
     EXPECT_EQ(loaded.PackPending, agree ? 0 : 1);
   }
 }
@@ -296,11 +296,11 @@ TEST_F(ConfigFile, PackPendingRunsThePackingDialogAndItsAnswerIsWritten) {
 TEST_F(ConfigFile, ASetupThatDiesInThePackingDialogLeavesTheOldFile) {
   WriteConfig(Sample());
   const std::vector<uint8_t> before = Read("PLARK.CFG");
-  door::ConfigRecord config;
+  data::ConfigRecord config;
   config.PackPending = 1;
   int code = -1;
   try {
-    door::SaveSetupConfig(config, [](door::ConfigRecord&) { host::RunTimeError(101, "PLARK.A$W"); });
+    data::SaveSetupConfig(config, [](data::ConfigRecord&) { host::RunTimeError(101, "PLARK.A$W"); });
   } catch (const host::ProgramEnded& ended) {
     code = ended.code;
   }
@@ -312,21 +312,21 @@ TEST_F(ConfigFile, ASetupThatDiesInThePackingDialogLeavesTheOldFile) {
 
 TEST_F(ConfigFile, AFileThatCannotBeWrittenIsReportedAndNothingIsAsked) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes anything";
-  door::ConfigRecord config;
+  data::ConfigRecord config;
   config.PackPending = 1;
   bool asked = false;
-  auto dialog = [&](door::ConfigRecord&) { asked = true; };
+  auto dialog = [&](data::ConfigRecord&) { asked = true; };
 
   WriteConfig(Sample());
   ::chmod("PLARK.CFG", 0444);
   const std::vector<uint8_t> before = Read("PLARK.CFG");
-  EXPECT_EQ(door::SaveSetupConfig(config, dialog), door::ConfigSaveResult::CreateFailed);
+  EXPECT_EQ(data::SaveSetupConfig(config, dialog), data::ConfigSaveResult::CreateFailed);
   EXPECT_EQ(Read("PLARK.CFG"), before);
 
   fs::create_directory("ro");
   ::chmod("ro", 0555);
-  EXPECT_EQ(door::SaveSetupConfig(config, dialog, "ro/PLARK.CFG"),
-            door::ConfigSaveResult::CreateFailed);
+  EXPECT_EQ(data::SaveSetupConfig(config, dialog, "ro/PLARK.CFG"),
+            data::ConfigSaveResult::CreateFailed);
   ::chmod("ro", 0755);
   EXPECT_FALSE(asked);
   EXPECT_FALSE(fs::exists("ro/PLARK.CFG"));

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "data_test_dir.h"
-#include "door/data_files.h"
+#include "data/data_files.h"
 #include "host/dos_file.h"
 #include "host/exit.h"
 
@@ -38,7 +38,7 @@ TEST_F(ReadOnlyDataFile, OpeningItEndsTheDoorAtOnce) {
     ::chmod(name, 0444);
     EXPECT_EQ(datatest::ExitCodeAsNobody([&] {
                 host::DosFile file;
-                door::OpenOrCreate(file, name, 512);
+                data::OpenOrCreate(file, name, 512);
               }),
               5);
     EXPECT_EQ(ReadFileBytes(name), before);

@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "door/config_record.h"
-#include "door/data_cleanup.h"
-#include "door/data_files.h"
-#include "door/data_records.h"
-#include "door/data_users.h"
-#include "door/data_votes.h"
+#include "data/config_record.h"
+#include "data/data_cleanup.h"
+#include "data/data_files.h"
+#include "data/data_records.h"
+#include "data/data_users.h"
+#include "data/data_votes.h"
+#include "door/user_limit.h"
 #include "host/clock.h"
 #include "setup/booth_list.h"
 #include "setup/pack_datafile.h"
@@ -36,8 +37,8 @@ using datatest::MakeBooth;
 using datatest::ReadFileBytes;
 using datatest::WriteFileBytes;
 
-constexpr size_t kBooth = door::BoothRecord::kSize;
-constexpr size_t kUser = door::UserRecord::kSize;
+constexpr size_t kBooth = data::BoothRecord::kSize;
+constexpr size_t kUser = data::UserRecord::kSize;
 
 uint32_t Today() { return common::PackDateTime(2026, 3, 14, 8, 0, 0); }
 
@@ -49,7 +50,7 @@ class NoOutput : public door::LineOutput {
 
 // What a node reads: each whole booth with its answer texts.
 struct Reading {
-  std::vector<door::BoothRecord> booths;
+  std::vector<data::BoothRecord> booths;
   std::vector<std::vector<std::string>> answers;
 };
 
@@ -62,13 +63,13 @@ class CorruptFiles : public datatest::DataDir {
     std::vector<std::string> pets = {"Cat", "Dog", "Goldfish"};
     std::vector<int32_t> petPos, fullPos;
     for (const std::string& a : pets) petPos.push_back(AddAnswer(a));
-    for (int j = 0; j < door::kAnswerSlots; ++j) fullPos.push_back(AddAnswer("A" + std::to_string(j + 1)));
-    door::BoothRecord p = MakeBooth("Pets", petPos);
+    for (int j = 0; j < data::kAnswerSlots; ++j) fullPos.push_back(AddAnswer("A" + std::to_string(j + 1)));
+    data::BoothRecord p = MakeBooth("Pets", petPos);
     p.VoteCount[0] = 2;
     p.Voted[0] = 1;
-    door::BoothRecord empty = MakeBooth("Nothing yet");
-    door::BoothRecord full = MakeBooth("Full", fullPos);
-    for (const door::BoothRecord* b : {&p, &empty, &full}) Append(dat_, EncodeBooth(*b));
+    data::BoothRecord empty = MakeBooth("Nothing yet");
+    data::BoothRecord full = MakeBooth("Full", fullPos);
+    for (const data::BoothRecord* b : {&p, &empty, &full}) Append(dat_, EncodeBooth(*b));
     for (const char* name : {"Anna", "John Smith", "Old Timer"}) Append(usr_, EncodeUser(name, Today()));
   }
 
@@ -93,20 +94,20 @@ class CorruptFiles : public datatest::DataDir {
 
   // Reads every whole booth and its answers, the way the door lists them.
   static Reading Read() {
-    door::DataFiles files;
-    door::OpenDataFiles(files);
+    data::DataFiles files;
+    data::OpenDataFiles(files);
     Reading r;
-    const uint32_t count = door::BoothCount(files.Booths);
+    const uint32_t count = data::BoothCount(files.Booths);
     for (uint32_t record = 0; record < count; ++record) {
-      door::BoothWithAnswers b = door::ReadBoothAndAnswers(files, record);
+      data::BoothWithAnswers b = data::ReadBoothAndAnswers(files, record);
       r.booths.push_back(b.Booth);
       r.answers.push_back(b.Answers);
     }
     // The record after the last whole one is no booth: picking it is refused
     // quietly, reading it outright is read-past-end.
-    door::BoothRecord none;
-    EXPECT_FALSE(door::TryReadBooth(files.Booths, count, none));
-    EXPECT_EQ(EndCode([&] { door::ReadBooth(files.Booths, count); }), 100);
+    data::BoothRecord none;
+    EXPECT_FALSE(data::TryReadBooth(files.Booths, count, none));
+    EXPECT_EQ(EndCode([&] { data::ReadBooth(files.Booths, count); }), 100);
     return r;
   }
 
@@ -148,19 +149,19 @@ class CorruptFiles : public datatest::DataDir {
   // booth's first VoteCount entry and John's Voted byte may change.
   void ExpectVoteWritesOnlyItsBytes(uint32_t record) {
     Bytes before = ReadFileBytes("PLARK.DAT");
-    door::DataFiles files;
-    door::OpenDataFiles(files);
-    door::Caller caller;
+    data::DataFiles files;
+    data::OpenDataFiles(files);
+    data::Caller caller;
     host::ManualClock clock({2026, 3, 14, 9, 0, 0, 0, 0});
     NoOutput none;
-    door::FindOrAddUser(files.Users, caller, "JOHN SMITH", clock, none);
+    door::AdmitCaller(files.Users, caller, "JOHN SMITH", clock, none);
     ASSERT_EQ(caller.UserIndex, 1);
-    door::BoothRecord seen = door::ReadBooth(files.Booths, record);
-    door::Vote vote = door::CountVote(files, caller, record, seen, 1);
-    ASSERT_EQ(vote.Result, door::VoteResult::Counted);
+    data::BoothRecord seen = data::ReadBooth(files.Booths, record);
+    data::Vote vote = data::CountVote(files, caller, record, seen, 1);
+    ASSERT_EQ(vote.Result, data::VoteResult::Counted);
     const size_t at = record * kBooth;
     ExpectOnlyChanged(before, ReadFileBytes("PLARK.DAT"),
-                      {{at + door::BoothRecord::kVoteCountOffset, 2}, {at + door::BoothRecord::kVotedOffset + 1, 1}});
+                      {{at + data::BoothRecord::kVoteCountOffset, 2}, {at + data::BoothRecord::kVotedOffset + 1, 1}});
   }
 
   Bytes dat_, asw_, usr_;
@@ -232,12 +233,12 @@ TEST_F(CorruptFiles, UserFileCutAnywhere) {
     auto before = Snapshot();
     const size_t whole = cut / kUser;
     {
-      door::DataFiles files;
-      door::OpenDataFiles(files);
-      door::Caller caller;
+      data::DataFiles files;
+      data::OpenDataFiles(files);
+      data::Caller caller;
       host::ManualClock clock({2026, 3, 14, 9, 0, 0, 0, 0});
       NoOutput none;
-      door::FindOrAddUser(files.Users, caller, "john smith", clock, none);
+      door::AdmitCaller(files.Users, caller, "john smith", clock, none);
       if (whole >= 2) {
         // Found in a whole record: nothing written.
         EXPECT_EQ(caller.UserIndex, 1);
@@ -254,10 +255,10 @@ TEST_F(CorruptFiles, UserFileCutAnywhere) {
     // A cleanup that finds nobody to remove writes nothing.
     WriteAll(dat_, asw_, usr);
     {
-      door::DataFiles files;
-      door::OpenDataFiles(files);
+      data::DataFiles files;
+      data::OpenDataFiles(files);
       int32_t today = common::DayNumber(common::FormatDate(Today()));
-      EXPECT_EQ(door::CleanupUsersOn(files.Users, files.Booths, 60, today), 0u);
+      EXPECT_EQ(data::CleanupUsersOn(files.Users, files.Booths, 60, today), 0u);
     }
     EXPECT_EQ(Snapshot(), before);
   }
@@ -280,9 +281,9 @@ TEST_F(CorruptFiles, AnswerPosGarbageReadsSoundly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    door::BoothRecord b = MakeBooth("Garbage");
+    data::BoothRecord b = MakeBooth("Garbage");
     for (size_t j = 0; j < c.positions.size(); ++j) b.AnswerPos[j] = c.positions[j];
-    if (c.positions.size() < door::kAnswerSlots) b.AnswerPos[c.positions.size()] = -1;
+    if (c.positions.size() < data::kAnswerSlots) b.AnswerPos[c.positions.size()] = -1;
     Bytes dat = dat_;
     Append(dat, EncodeBooth(b));
     WriteAll(dat, asw_, usr_);
@@ -303,15 +304,15 @@ TEST_F(CorruptFiles, AnswerPosGarbageReadsSoundly) {
 TEST_F(CorruptFiles, AFullBoothTakesNoOwnAnswerAndWritesNothing) {
   WriteAll(dat_, asw_, usr_);
   auto before = Snapshot();
-  door::DataFiles files;
-  door::OpenDataFiles(files);
-  door::Caller caller;
+  data::DataFiles files;
+  data::OpenDataFiles(files);
+  data::Caller caller;
   host::ManualClock clock({2026, 3, 14, 9, 0, 0, 0, 0});
   NoOutput none;
-  door::FindOrAddUser(files.Users, caller, "Anna", clock, none);
-  door::BoothRecord seen = door::ReadBooth(files.Booths, 2);
-  ASSERT_EQ(door::AnswerCount(seen), 64);
-  EXPECT_EQ(door::AddOwnAnswer(files, caller, 2, seen, "Mine").Result, door::VoteResult::NoRoom);
+  door::AdmitCaller(files.Users, caller, "Anna", clock, none);
+  data::BoothRecord seen = data::ReadBooth(files.Booths, 2);
+  ASSERT_EQ(data::AnswerCount(seen), 64);
+  EXPECT_EQ(data::AddOwnAnswer(files, caller, 2, seen, "Mine").Result, data::VoteResult::NoRoom);
   EXPECT_EQ(Snapshot(), before);
 }
 
@@ -320,14 +321,14 @@ TEST_F(CorruptFiles, OversizedLengthBytesAreReadWithinTheirFields) {
   // 255, creator 99 of 30; the third caller's name 250 of 30; the last answer's
   // length byte 255 with 2 characters left in the file.
   Bytes dat = dat_;
-  dat[door::BoothRecord::kTopicOffset] = 200;
-  dat[door::BoothRecord::kQuestionOffset] = 255;
-  dat[door::BoothRecord::kCreatorOffset] = 99;
+  dat[data::BoothRecord::kTopicOffset] = 200;
+  dat[data::BoothRecord::kQuestionOffset] = 255;
+  dat[data::BoothRecord::kCreatorOffset] = 99;
   Bytes usr = usr_;
-  usr[2 * kUser + door::UserRecord::kNameOffset] = 250;
+  usr[2 * kUser + data::UserRecord::kNameOffset] = 250;
   Bytes asw = asw_;
   Append(asw, Bytes{255, 'h', 'i'});
-  door::BoothRecord extra = MakeBooth("Cut answer", {static_cast<int32_t>(asw_.size())});
+  data::BoothRecord extra = MakeBooth("Cut answer", {static_cast<int32_t>(asw_.size())});
   Append(dat, EncodeBooth(extra));
   WriteAll(dat, asw, usr);
   auto before = Snapshot();
@@ -342,14 +343,14 @@ TEST_F(CorruptFiles, OversizedLengthBytesAreReadWithinTheirFields) {
   // A name cut to its field is still the caller's: the name matches on the
   // 30 characters the field holds.
   {
-    door::DataFiles files;
-    door::OpenDataFiles(files);
-    door::Caller caller;
+    data::DataFiles files;
+    data::OpenDataFiles(files);
+    data::Caller caller;
     host::ManualClock clock({2026, 3, 14, 9, 0, 0, 0, 0});
     NoOutput none;
-    std::string name = door::UserRecord::Decode(std::span<const uint8_t, kUser>(usr.data() + 2 * kUser, kUser)).Name.Text();
+    std::string name = data::UserRecord::Decode(std::span<const uint8_t, kUser>(usr.data() + 2 * kUser, kUser)).Name.Text();
     ASSERT_EQ(name.size(), 30u);
-    door::FindOrAddUser(files.Users, caller, name, clock, none);
+    door::AdmitCaller(files.Users, caller, name, clock, none);
     EXPECT_EQ(caller.UserIndex, 2);
   }
   EXPECT_EQ(Snapshot(), before);
@@ -359,34 +360,34 @@ TEST_F(CorruptFiles, OversizedLengthBytesAreReadWithinTheirFields) {
 
 // PLARK.CFG's plain bytes for a record with some fields away from their defaults.
 Bytes PlainConfig() {
-  door::ConfigRecord c;
+  data::ConfigRecord c;
   c.NormalColor = 3;
   c.MaxBooths = 500;
   c.InactivityDays = 7;
   c.Reserved70[5] = 0x77;
-  Bytes plain(door::ConfigRecord::kSize);
-  c.Encode(std::span<uint8_t, door::ConfigRecord::kSize>(plain.data(), plain.size()));
+  Bytes plain(data::ConfigRecord::kSize);
+  c.Encode(std::span<uint8_t, data::ConfigRecord::kSize>(plain.data(), plain.size()));
   return plain;
 }
 
 TEST_F(CorruptFiles, ConfigShorterThanARecord) {
   Bytes plain = PlainConfig();
   Bytes scrambled = plain;
-  door::ScrambleRecord(scrambled.data(), scrambled.size());
-  Bytes defaults(door::ConfigRecord::kSize);
-  door::ConfigRecord{}.Encode(std::span<uint8_t, door::ConfigRecord::kSize>(defaults.data(), defaults.size()));
+  data::ScrambleRecord(scrambled.data(), scrambled.size());
+  Bytes defaults(data::ConfigRecord::kSize);
+  data::ConfigRecord{}.Encode(std::span<uint8_t, data::ConfigRecord::kSize>(defaults.data(), defaults.size()));
 
-  for (size_t len = 0; len < door::ConfigRecord::kSize; ++len) {
+  for (size_t len = 0; len < data::ConfigRecord::kSize; ++len) {
     SCOPED_TRACE("PLARK.CFG of " + std::to_string(len) + " bytes");
     Bytes file(scrambled.begin(), scrambled.begin() + static_cast<std::ptrdiff_t>(len));
     WriteFileBytes("PLARK.CFG", file);
-    door::ConfigRecord doorConfig;
-    EXPECT_EQ(EndCode([&] { door::LoadDoorConfig(doorConfig); }), 100);
+    data::ConfigRecord doorConfig;
+    EXPECT_EQ(EndCode([&] { data::LoadDoorConfig(doorConfig); }), 100);
     // The setup reads what is there over the scrambled defaults: from the
     // cut on every byte is its default.
-    door::ConfigRecord setupConfig = door::LoadSetupConfig();
-    Bytes got(door::ConfigRecord::kSize);
-    setupConfig.Encode(std::span<uint8_t, door::ConfigRecord::kSize>(got.data(), got.size()));
+    data::ConfigRecord setupConfig = data::LoadSetupConfig();
+    Bytes got(data::ConfigRecord::kSize);
+    setupConfig.Encode(std::span<uint8_t, data::ConfigRecord::kSize>(got.data(), got.size()));
     EXPECT_TRUE(std::equal(got.begin() + static_cast<std::ptrdiff_t>(len), got.end(),
                            defaults.begin() + static_cast<std::ptrdiff_t>(len)));
     EXPECT_EQ(ReadFileBytes("PLARK.CFG"), file) << "a load wrote the file";
@@ -396,11 +397,11 @@ TEST_F(CorruptFiles, ConfigShorterThanARecord) {
     Bytes file = scrambled;
     file.resize(scrambled.size() + extra, 0xEE);
     WriteFileBytes("PLARK.CFG", file);
-    door::ConfigRecord doorConfig;
-    ASSERT_EQ(door::LoadDoorConfig(doorConfig), door::DoorConfigLoad::Loaded);
-    EXPECT_EQ(doorConfig, door::LoadSetupConfig());
-    Bytes got(door::ConfigRecord::kSize);
-    doorConfig.Encode(std::span<uint8_t, door::ConfigRecord::kSize>(got.data(), got.size()));
+    data::ConfigRecord doorConfig;
+    ASSERT_EQ(data::LoadDoorConfig(doorConfig), data::DoorConfigLoad::Loaded);
+    EXPECT_EQ(doorConfig, data::LoadSetupConfig());
+    Bytes got(data::ConfigRecord::kSize);
+    doorConfig.Encode(std::span<uint8_t, data::ConfigRecord::kSize>(got.data(), got.size()));
     EXPECT_EQ(got, plain);
     EXPECT_EQ(ReadFileBytes("PLARK.CFG"), file);
   }

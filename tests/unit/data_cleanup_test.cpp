@@ -1,4 +1,4 @@
-#include "door/data_cleanup.h"
+#include "data/data_cleanup.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "bench/cleanup_reference.h"
 #include "common/dates.h"
-#include "door/data_files.h"
+#include "data/data_files.h"
 #include "tests/unit/data_test_dir.h"
 
 namespace {
@@ -37,10 +37,10 @@ uint32_t DaysAgo(int days) {
 class CleanupTest : public datatest::DataDir {
  protected:
   uint32_t Cleanup(int inactivityDays) {
-    door::DataFiles files;
-    door::OpenDataFiles(files);
+    data::DataFiles files;
+    data::OpenDataFiles(files);
     host::ManualClock clock({2026, 3, 14, 0, 5, 0, 0, 6});
-    return door::CleanupUsers(files.Users, files.Booths, inactivityDays, clock);
+    return data::CleanupUsers(files.Users, files.Booths, inactivityDays, clock);
   }
   std::vector<std::string> Names() {
     Bytes file = ReadFileBytes("PLARK.USR");
@@ -92,7 +92,7 @@ TEST_F(CleanupTest, VotesMoveDownWithTheirCallers) {
   const int ages[] = {0, 90, 5, 61, 2, 1};
   for (int i = 0; i < 6; ++i) Append(users, EncodeUser("C" + std::to_string(i), DaysAgo(ages[i])));
   WriteFileBytes("PLARK.USR", users);
-  door::BoothRecord booth = MakeBooth("Flags");
+  data::BoothRecord booth = MakeBooth("Flags");
   const uint8_t flags[] = {1, 1, 0, 1, 1, 0};
   for (int i = 0; i < 6; ++i) booth.Voted[static_cast<size_t>(i)] = flags[i];
   booth.Voted[1999] = 1;
@@ -104,7 +104,7 @@ TEST_F(CleanupTest, VotesMoveDownWithTheirCallers) {
   EXPECT_EQ(Cleanup(60), 2u);
   EXPECT_EQ(Names(), (std::vector<std::string>{"C0", "C2", "C4", "C5"}));
   Bytes after = ReadFileBytes("PLARK.DAT");
-  door::BoothRecord moved = BoothAt(after, 0);
+  data::BoothRecord moved = BoothAt(after, 0);
   EXPECT_EQ(moved.Voted[0], 1);  // C0
   EXPECT_EQ(moved.Voted[1], 0);  // C2
   EXPECT_EQ(moved.Voted[2], 1);  // C4
@@ -123,7 +123,7 @@ TEST_F(CleanupTest, NothingExpiredLeavesBothFilesAsTheyWere) {
   for (int i = 0; i < 5; ++i) Append(users, EncodeUser("C" + std::to_string(i), DaysAgo(i)));
   Append(users, Bytes(100, 0x33));  // a part record at the end stays too
   WriteFileBytes("PLARK.USR", users);
-  door::BoothRecord booth = MakeBooth("Flags");
+  data::BoothRecord booth = MakeBooth("Flags");
   booth.Voted.fill(1);
   WriteFileBytes("PLARK.DAT", EncodeBooth(booth));
 
@@ -168,8 +168,8 @@ TEST_F(CleanupTest, LeavesTheFilesOfTheRecordByRecordCleanup) {
       WriteFileBytes("PLARK.DAT", booths);
       uint32_t referenceRemoved;
       {
-        door::DataFiles files;
-        door::OpenDataFiles(files);
+        data::DataFiles files;
+        data::OpenDataFiles(files);
         referenceRemoved = cleanupref::ReferenceCleanup(files.Users, files.Booths, inactivityDays, today);
       }
       const Bytes wantUsers = ReadFileBytes("PLARK.USR");
@@ -178,9 +178,9 @@ TEST_F(CleanupTest, LeavesTheFilesOfTheRecordByRecordCleanup) {
       WriteFileBytes("PLARK.USR", users);
       WriteFileBytes("PLARK.DAT", booths);
       {
-        door::DataFiles files;
-        door::OpenDataFiles(files);
-        EXPECT_EQ(door::CleanupUsersOn(files.Users, files.Booths, inactivityDays, today), referenceRemoved);
+        data::DataFiles files;
+        data::OpenDataFiles(files);
+        EXPECT_EQ(data::CleanupUsersOn(files.Users, files.Booths, inactivityDays, today), referenceRemoved);
       }
       EXPECT_EQ(ReadFileBytes("PLARK.USR"), wantUsers);
       EXPECT_EQ(ReadFileBytes("PLARK.DAT"), wantBooths);

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "door/data_cleanup.h"
-#include "door/data_files.h"
-#include "door/data_users.h"
-#include "door/data_votes.h"
+#include "data/data_cleanup.h"
+#include "data/data_files.h"
+#include "data/data_users.h"
+#include "data/data_votes.h"
+#include "door/user_limit.h"
 #include "tests/unit/data_test_dir.h"
 
 namespace {
@@ -39,13 +40,13 @@ class SilentOutput : public door::LineOutput {
 // A node's arrival: the data files open, the caller found or added.
 struct Arrival {
   explicit Arrival(int node) {
-    door::OpenDataFiles(files);
-    door::FindOrAddUser(files.Users, caller, "Node " + std::to_string(node), clock, out);
+    data::OpenDataFiles(files);
+    door::AdmitCaller(files.Users, caller, "Node " + std::to_string(node), clock, out);
   }
   host::ManualClock clock{host::LocalDateTime{2026, 3, 14, 10, 0, 0, 0, 6}};
   SilentOutput out;
-  door::DataFiles files;
-  door::Caller caller;
+  data::DataFiles files;
+  data::Caller caller;
 };
 
 // One node's visit: arrive, vote (every fourth adds an own answer), leave;
@@ -53,13 +54,13 @@ struct Arrival {
 // vote went (0 counted).
 int Visit(int node) {
   Arrival a(node);
-  const door::BoothRecord seen = door::ReadBooth(a.files.Booths, 0);
-  door::Vote vote = node % 4 == 3
-                        ? door::AddOwnAnswer(a.files, a.caller, 0, seen, "Own " + std::to_string(node))
-                        : door::CountVote(a.files, a.caller, 0, seen, node % 3 + 1);
-  door::SaveUser(a.files.Users, a.caller, a.clock);
-  if (node % 8 == 0) door::CleanupUsers(a.files.Users, a.files.Booths, 60, a.clock);
-  return vote.Result == door::VoteResult::Counted ? 0 : 10 + static_cast<int>(vote.Result);
+  const data::BoothRecord seen = data::ReadBooth(a.files.Booths, 0);
+  data::Vote vote = node % 4 == 3
+                        ? data::AddOwnAnswer(a.files, a.caller, 0, seen, "Own " + std::to_string(node))
+                        : data::CountVote(a.files, a.caller, 0, seen, node % 3 + 1);
+  data::SaveUser(a.files.Users, a.caller, a.clock);
+  if (node % 8 == 0) data::CleanupUsers(a.files.Users, a.files.Booths, 60, a.clock);
+  return vote.Result == data::VoteResult::Counted ? 0 : 10 + static_cast<int>(vote.Result);
 }
 
 class NodesTest : public datatest::DataDir {
@@ -118,11 +119,11 @@ TEST_F(NodesTest, CallersAndVotesFromManyNodesAtOnceAreAllKept) {
     Append(users, EncodeUser("Old " + std::to_string(i), common::PackDateTime(2025, 1, 2)));
   WriteFileBytes("PLARK.USR", users);
   {
-    door::DataFiles files;
-    door::OpenDataFiles(files);
-    door::BoothRecord booth = MakeBooth("Weather");
+    data::DataFiles files;
+    data::OpenDataFiles(files);
+    data::BoothRecord booth = MakeBooth("Weather");
     const std::vector<std::string> answers = {"Sun", "Rain", "Snow"};
-    door::AddBooth(files, booth, answers);
+    data::AddBooth(files, booth, answers);
   }
 
   RunNodes(kNodes, Visit);
@@ -134,9 +135,9 @@ TEST_F(NodesTest, CallersAndVotesFromManyNodesAtOnceAreAllKept) {
   for (size_t r = 0; r < kNodes; ++r) indexOf[UserAt(userFile, r).Name.Text()] = r;
   ASSERT_EQ(indexOf.size(), static_cast<size_t>(kNodes));
 
-  door::DataFiles files;
-  door::OpenDataFiles(files);
-  door::BoothWithAnswers booth = door::ReadBoothAndAnswers(files, 0);
+  data::DataFiles files;
+  data::OpenDataFiles(files);
+  data::BoothWithAnswers booth = data::ReadBoothAndAnswers(files, 0);
   std::map<std::string, int> votes;
   for (size_t j = 0; j < booth.Answers.size(); ++j) votes[booth.Answers[j]] = booth.Booth.VoteCount[j];
   std::map<std::string, int> want;

@@ -1,4 +1,4 @@
-#include "door/data_record_mover.h"
+#include "data/data_record_mover.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST_F(CutRecordsTest, RemovingRecordThreeOfTenMovesTheLaterOnesDown) {
   WriteFileBytes("PLARK.USR", Records(10, 512));
   host::DosFile file;
   file.Open("PLARK.USR", host::DosFile::Mode::Reset, 512);
-  EXPECT_EQ(door::CutRecords(file, 3, 1, 2560), 0);
+  EXPECT_EQ(data::CutRecords(file, 3, 1, 2560), 0);
   file.Close();
 
   Bytes after = ReadFileBytes("PLARK.USR");
@@ -62,7 +62,7 @@ TEST_F(CutRecordsTest, CountsAndBuffersAtTheEdges) {
     WriteFileBytes("DATA.BIN", Records(c.records, c.recordSize, c.tail));
     host::DosFile file;
     file.Open("DATA.BIN", host::DosFile::Mode::Reset, c.recordSize);
-    EXPECT_EQ(door::CutRecords(file, c.first, c.count, c.buffer), c.want);
+    EXPECT_EQ(data::CutRecords(file, c.first, c.count, c.buffer), c.want);
     file.Close();
     Bytes after = ReadFileBytes("DATA.BIN");
     ASSERT_EQ(after.size(), c.left.size() * c.recordSize + c.tailLeft);
@@ -77,7 +77,7 @@ TEST_F(CutRecordsTest, AFileOpenedReadOnlyIsARunTimeError) {
   WriteFileBytes("DATA.BIN", Records(3, 512));
   host::DosFile file;
   file.Open("DATA.BIN", host::DosFile::Mode::ReadOnly, 512);
-  EXPECT_EQ(datatest::EndCode([&] { door::CutRecords(file, 0, 1, 2560); }), 5);
+  EXPECT_EQ(datatest::EndCode([&] { data::CutRecords(file, 0, 1, 2560); }), 5);
 }
 
 }  // namespace

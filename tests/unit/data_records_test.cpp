@@ -1,4 +1,4 @@
-#include "door/data_records.h"
+#include "data/data_records.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 namespace {
 
-using door::BoothRecord;
-using door::UserRecord;
+using data::BoothRecord;
+using data::UserRecord;
 
 template <size_t N>
 std::array<uint8_t, N> Zeros() {
@@ -56,7 +56,7 @@ TEST(BoothRecordLayout, FieldsSitAtTheirOffsets) {
   EXPECT_EQ(r.Voted[1999], 1);
   EXPECT_EQ(r.Reserved[0], 0xAB);
   EXPECT_EQ(r.Reserved[21], 0xCD);
-  EXPECT_EQ(door::AnswerCount(r), 2);
+  EXPECT_EQ(data::AnswerCount(r), 2);
 
   auto out = Zeros<2560>();
   r.Encode(out);
@@ -134,14 +134,14 @@ TEST(AnswerWalk, StopsAtTheFirstNegativeEntryOrAfterSixtyFour) {
     BoothRecord r;
     r.AnswerPos.fill(c.rest);
     for (size_t j = 0; j < c.positions.size(); ++j) r.AnswerPos[j] = c.positions[j];
-    EXPECT_EQ(door::AnswerCount(r), c.want);
+    EXPECT_EQ(data::AnswerCount(r), c.want);
   }
 }
 
 TEST(AnswerStrings, LengthByteAndTextWithoutPadding) {
-  EXPECT_EQ(door::EncodeAnswer("Yes"), std::string("\x03Yes"));
-  EXPECT_EQ(door::EncodeAnswer(""), std::string(1, '\0'));
-  EXPECT_EQ(door::EncodeAnswer(std::string(300, 'a')), std::string(1, '\xFF') + std::string(255, 'a'));
+  EXPECT_EQ(data::EncodeAnswer("Yes"), std::string("\x03Yes"));
+  EXPECT_EQ(data::EncodeAnswer(""), std::string(1, '\0'));
+  EXPECT_EQ(data::EncodeAnswer(std::string(300, 'a')), std::string(1, '\xFF') + std::string(255, 'a'));
 
   struct Case {
     const char* what;
@@ -162,17 +162,17 @@ TEST(AnswerStrings, LengthByteAndTextWithoutPadding) {
       bytes.assign(256, 'z');
       bytes[0] = 255;
     }
-    EXPECT_EQ(door::DecodeAnswer(bytes), c.want);
+    EXPECT_EQ(data::DecodeAnswer(bytes), c.want);
   }
 }
 
 TEST(UserKey, CutToThirtyAndUpperCased) {
-  EXPECT_EQ(door::UserKey("John Doe"), "JOHN DOE");
-  EXPECT_EQ(door::UserKey("jOhN dOe"), door::UserKey("JOHN DOE"));
+  EXPECT_EQ(data::UserKey("John Doe"), "JOHN DOE");
+  EXPECT_EQ(data::UserKey("jOhN dOe"), data::UserKey("JOHN DOE"));
   const std::string longName = "Bartholomew Maximilian Fitzgerald-Smythe";
-  EXPECT_EQ(door::UserKey(longName), door::UserKey(longName.substr(0, 30)));
-  EXPECT_EQ(door::UserKey(longName).size(), 30u);
-  EXPECT_EQ(door::UserKey("\x81" "ber"), "\x81" "BER");  // code page 437 letters stay
+  EXPECT_EQ(data::UserKey(longName), data::UserKey(longName.substr(0, 30)));
+  EXPECT_EQ(data::UserKey(longName).size(), 30u);
+  EXPECT_EQ(data::UserKey("\x81" "ber"), "\x81" "BER");  // code page 437 letters stay
 }
 
 }  // namespace

@@ -82,46 +82,46 @@ int ExitCodeAsNobody(Body&& body) {
 
 }  // namespace datatest
 
-#include "door/data_records.h"
+#include "data/data_records.h"
 
 namespace datatest {
 
 // A booth as the door writes it, pointing at the given answer positions.
-inline door::BoothRecord MakeBooth(std::string_view topic, std::vector<int32_t> positions = {},
+inline data::BoothRecord MakeBooth(std::string_view topic, std::vector<int32_t> positions = {},
                                    std::string_view creator = "Anna Smith") {
-  door::BoothRecord booth;
+  data::BoothRecord booth;
   booth.Topic.Set(topic);
   booth.Question.Set(std::string(topic) + "?");
   booth.Creator.Set(creator);
-  for (size_t j = 0; j < positions.size() && j < door::kAnswerSlots; ++j)
+  for (size_t j = 0; j < positions.size() && j < data::kAnswerSlots; ++j)
     booth.AnswerPos[j] = positions[j];
-  if (positions.size() < door::kAnswerSlots) booth.AnswerPos[positions.size()] = -1;
+  if (positions.size() < data::kAnswerSlots) booth.AnswerPos[positions.size()] = -1;
   return booth;
 }
 
-inline Bytes EncodeBooth(const door::BoothRecord& booth) {
-  Bytes bytes(door::BoothRecord::kSize);
-  booth.Encode(std::span<uint8_t, door::BoothRecord::kSize>(bytes.data(), bytes.size()));
+inline Bytes EncodeBooth(const data::BoothRecord& booth) {
+  Bytes bytes(data::BoothRecord::kSize);
+  booth.Encode(std::span<uint8_t, data::BoothRecord::kSize>(bytes.data(), bytes.size()));
   return bytes;
 }
 
-inline door::BoothRecord BoothAt(const Bytes& file, size_t record) {
-  return door::BoothRecord::Decode(std::span<const uint8_t, door::BoothRecord::kSize>(
-      file.data() + record * door::BoothRecord::kSize, door::BoothRecord::kSize));
+inline data::BoothRecord BoothAt(const Bytes& file, size_t record) {
+  return data::BoothRecord::Decode(std::span<const uint8_t, data::BoothRecord::kSize>(
+      file.data() + record * data::BoothRecord::kSize, data::BoothRecord::kSize));
 }
 
 inline Bytes EncodeUser(std::string_view name, uint32_t lastUsed) {
-  door::UserRecord user;
+  data::UserRecord user;
   user.Name.Set(name);
   user.LastUsed = lastUsed;
-  Bytes bytes(door::UserRecord::kSize);
-  user.Encode(std::span<uint8_t, door::UserRecord::kSize>(bytes.data(), bytes.size()));
+  Bytes bytes(data::UserRecord::kSize);
+  user.Encode(std::span<uint8_t, data::UserRecord::kSize>(bytes.data(), bytes.size()));
   return bytes;
 }
 
-inline door::UserRecord UserAt(const Bytes& file, size_t record) {
-  return door::UserRecord::Decode(std::span<const uint8_t, door::UserRecord::kSize>(
-      file.data() + record * door::UserRecord::kSize, door::UserRecord::kSize));
+inline data::UserRecord UserAt(const Bytes& file, size_t record) {
+  return data::UserRecord::Decode(std::span<const uint8_t, data::UserRecord::kSize>(
+      file.data() + record * data::UserRecord::kSize, data::UserRecord::kSize));
 }
 
 inline void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }

@@ -1,4 +1,4 @@
-#include "door/data_users.h"
+#include "data/data_users.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "door/data_files.h"
-#include "door/data_record_mover.h"
+#include "data/data_files.h"
+#include "data/data_record_mover.h"
+#include "door/user_limit.h"
 #include "tests/unit/data_test_dir.h"
 
 namespace {
@@ -37,12 +38,12 @@ class UsersTest : public datatest::DataDir {
     for (int i = 0; i < count; ++i) Append(file, EncodeUser("User " + std::to_string(i), kLastYear));
     WriteFileBytes("PLARK.USR", file);
   }
-  door::Caller Find(std::string_view name) {
-    door::Caller caller;
-    door::FindOrAddUser(users_, caller, name, clock_, out_);
+  data::Caller Find(std::string_view name) {
+    data::Caller caller;
+    door::AdmitCaller(users_, caller, name, clock_, out_);
     return caller;
   }
-  void Open() { door::OpenOrCreate(users_, door::kUserFileName, door::UserRecord::kSize); }
+  void Open() { data::OpenOrCreate(users_, data::kUserFileName, data::UserRecord::kSize); }
 
   host::ManualClock clock_{{2026, 3, 14, 12, 30, 0, 0, 6}};
   host::DosFile users_;
@@ -51,7 +52,7 @@ class UsersTest : public datatest::DataDir {
 
 TEST_F(UsersTest, TheFirstCallerBecomesRecordZero) {
   Open();
-  door::Caller caller = Find("Jane Q. Public");
+  data::Caller caller = Find("Jane Q. Public");
   EXPECT_EQ(caller.UserIndex, 0);
   Bytes file = ReadFileBytes("PLARK.USR");
   ASSERT_EQ(file.size(), 512u);
@@ -89,8 +90,8 @@ TEST_F(UsersTest, NamesMatchWithoutCaseAndCutToThirty) {
 TEST_F(UsersTest, ALongNameFindsTheRecordOfItsFirstVisit) {
   const std::string longName = "Bartholomew Maximilian Fitzgerald-Smythe";
   Open();
-  door::Caller first = Find(longName);
-  door::Caller again = Find(longName);
+  data::Caller first = Find(longName);
+  data::Caller again = Find(longName);
   EXPECT_EQ(first.UserIndex, 0);
   EXPECT_EQ(again.UserIndex, 0);
   EXPECT_EQ(again.User.Name.Text(), longName.substr(0, 30));
@@ -149,20 +150,20 @@ TEST_F(UsersTest, AUserFileCutInsideARecord) {
 TEST_F(UsersTest, ACallerMovedOrRemovedByAnotherNodeIsFoundAgain) {
   WriteUsers(8);
   Open();
-  door::Caller caller = Find("User 5");
+  data::Caller caller = Find("User 5");
   ASSERT_EQ(caller.UserIndex, 5);
 
   // Another node's cleanup removes record 2: the caller is now at 4.
-  door::CutRecords(users_, 2, 1, 2560);
+  data::CutRecords(users_, 2, 1, 2560);
   {
-    auto lock = door::LockUserFile(users_);
-    EXPECT_TRUE(door::ResolveCallerLocked(users_, caller));
+    auto lock = data::LockUserFile(users_);
+    EXPECT_TRUE(data::ResolveCallerLocked(users_, caller));
   }
   EXPECT_EQ(caller.UserIndex, 4);
 
   // Then the caller's own record goes: the caller is added again at the end.
-  door::CutRecords(users_, 4, 1, 2560);
-  door::SaveUser(users_, caller, clock_);
+  data::CutRecords(users_, 4, 1, 2560);
+  data::SaveUser(users_, caller, clock_);
   EXPECT_EQ(caller.UserIndex, 6);
   Bytes file = ReadFileBytes("PLARK.USR");
   ASSERT_EQ(file.size(), 7u * 512);
@@ -173,9 +174,9 @@ TEST_F(UsersTest, ACallerMovedOrRemovedByAnotherNodeIsFoundAgain) {
 TEST_F(UsersTest, SaveUserStampsOnlyTheCallersRecord) {
   WriteUsers(3);
   Open();
-  door::Caller caller = Find("USER 1");
+  data::Caller caller = Find("USER 1");
   clock_.Advance(3 * 86400.0 + 61);
-  door::SaveUser(users_, caller, clock_);
+  data::SaveUser(users_, caller, clock_);
 
   Bytes file = ReadFileBytes("PLARK.USR");
   Bytes want;
@@ -183,6 +184,22 @@ TEST_F(UsersTest, SaveUserStampsOnlyTheCallersRecord) {
   Append(want, EncodeUser("User 1", common::PackDateTime(2026, 3, 17, 12, 31, 0)));
   Append(want, EncodeUser("User 2", kLastYear));
   EXPECT_EQ(file, want);
+}
+
+TEST_F(UsersTest, TheDataLayerReportsAFullUserFileAndLeavesTheScreenToTheDoor) {
+  WriteUsers(1999);
+  Open();
+  data::Caller known, added, refused;
+  EXPECT_EQ(data::FindOrAddUser(users_, known, "user 5", clock_), data::UserLookup::Found);
+  EXPECT_EQ(known.UserIndex, 5);
+  EXPECT_EQ(data::FindOrAddUser(users_, added, "Newcomer", clock_), data::UserLookup::Added);
+  EXPECT_EQ(added.UserIndex, 1999);
+  const Bytes before = ReadFileBytes("PLARK.USR");
+  EXPECT_EQ(data::FindOrAddUser(users_, refused, "Late Comer", clock_),
+            data::UserLookup::UserFileFull);
+  EXPECT_EQ(refused.UserIndex, -1);
+  EXPECT_EQ(ReadFileBytes("PLARK.USR"), before);
+  EXPECT_TRUE(out_.lines.empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "door/data_votes.h"
+#include "data/data_votes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "door/data_cleanup.h"
-#include "door/data_files.h"
+#include "data/data_cleanup.h"
+#include "data/data_files.h"
 #include "tests/unit/data_test_dir.h"
 
 namespace {
@@ -19,7 +19,7 @@ using datatest::EncodeUser;
 using datatest::MakeBooth;
 using datatest::ReadFileBytes;
 using datatest::WriteFileBytes;
-using door::VoteResult;
+using data::VoteResult;
 
 class VotesTest : public datatest::DataDir {
  protected:
@@ -30,34 +30,34 @@ class VotesTest : public datatest::DataDir {
     Bytes users;
     for (int i = 0; i < 6; ++i) Append(users, EncodeUser("C" + std::to_string(i), Today()));
     WriteFileBytes("PLARK.USR", users);
-    door::OpenDataFiles(files_);
+    data::OpenDataFiles(files_);
     for (const char* topic : {"Pets", "Food"}) {
-      door::BoothRecord booth = MakeBooth(topic);
+      data::BoothRecord booth = MakeBooth(topic);
       std::vector<std::string> answers = topic[0] == 'P' ? std::vector<std::string>{"Cat", "Dog", "Fish"}
                                                          : std::vector<std::string>{"Soup", "Rice"};
-      door::AddBooth(files_, booth, answers);
+      data::AddBooth(files_, booth, answers);
     }
     caller_.User.Name.Set("c2");
     caller_.UserIndex = 2;
   }
   static uint32_t Today() { return common::PackDateTime(2026, 3, 14, 8, 0, 0); }
 
-  door::DataFiles files_;
-  door::Caller caller_;
+  data::DataFiles files_;
+  data::Caller caller_;
 };
 
 TEST_F(VotesTest, AVoteIsCountedOnAFreshCopy) {
-  const door::BoothRecord seen = door::ReadBooth(files_.Booths, 0);
+  const data::BoothRecord seen = data::ReadBooth(files_.Booths, 0);
   // Meanwhile another node counts a vote of C5.
-  door::BoothRecord other = seen;
+  data::BoothRecord other = seen;
   other.VoteCount[0] = 1;
   other.Voted[5] = 1;
-  door::WriteBooth(files_.Booths, 0, other);
+  data::WriteBooth(files_.Booths, 0, other);
 
-  door::Vote vote = door::CountVote(files_, caller_, 0, seen, 2);
+  data::Vote vote = data::CountVote(files_, caller_, 0, seen, 2);
   EXPECT_EQ(vote.Result, VoteResult::Counted);
   EXPECT_EQ(vote.Record, 0u);
-  door::BoothRecord now = door::ReadBooth(files_.Booths, 0);
+  data::BoothRecord now = data::ReadBooth(files_.Booths, 0);
   EXPECT_EQ(now.VoteCount[0], 1);
   EXPECT_EQ(now.VoteCount[1], 1);
   EXPECT_EQ(now.Voted[5], 1);
@@ -66,7 +66,7 @@ TEST_F(VotesTest, AVoteIsCountedOnAFreshCopy) {
 }
 
 TEST_F(VotesTest, VotesThatMustNotCountWriteNothing) {
-  const door::BoothRecord seen = door::ReadBooth(files_.Booths, 0);
+  const data::BoothRecord seen = data::ReadBooth(files_.Booths, 0);
   struct Case {
     const char* what;
     int answer;
@@ -80,50 +80,50 @@ TEST_F(VotesTest, VotesThatMustNotCountWriteNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    door::BoothRecord disk = seen;
+    data::BoothRecord disk = seen;
     disk.Voted[2] = c.votedElsewhere ? 1 : 0;
-    door::WriteBooth(files_.Booths, 0, disk);
+    data::WriteBooth(files_.Booths, 0, disk);
     const Bytes before = ReadFileBytes("PLARK.DAT");
-    EXPECT_EQ(door::CountVote(files_, caller_, 0, seen, c.answer).Result, c.want);
+    EXPECT_EQ(data::CountVote(files_, caller_, 0, seen, c.answer).Result, c.want);
     EXPECT_EQ(ReadFileBytes("PLARK.DAT"), before);
   }
 }
 
 TEST_F(VotesTest, ABoothMovedDownByADeletionIsFoundAgain) {
-  door::AppendBooth(files_.Booths, MakeBooth("Third", {0}));
-  const door::BoothRecord seen = door::ReadBooth(files_.Booths, 1);  // Food
-  door::DeleteBooth(files_.Booths, 0);                                 // the setup deletes Pets
+  data::AppendBooth(files_.Booths, MakeBooth("Third", {0}));
+  const data::BoothRecord seen = data::ReadBooth(files_.Booths, 1);  // Food
+  data::DeleteBooth(files_.Booths, 0);                                 // the setup deletes Pets
 
-  door::Vote vote = door::CountVote(files_, caller_, 1, seen, 2);
+  data::Vote vote = data::CountVote(files_, caller_, 1, seen, 2);
   EXPECT_EQ(vote.Result, VoteResult::Counted);
   EXPECT_EQ(vote.Record, 0u);
-  EXPECT_EQ(door::ReadBooth(files_.Booths, 0).VoteCount[1], 1);
-  EXPECT_EQ(door::ReadBooth(files_.Booths, 1).Voted[2], 0);  // Third is untouched
+  EXPECT_EQ(data::ReadBooth(files_.Booths, 0).VoteCount[1], 1);
+  EXPECT_EQ(data::ReadBooth(files_.Booths, 1).Voted[2], 0);  // Third is untouched
 }
 
 TEST_F(VotesTest, ABoothThatIsGoneOrReplacedCountsNothing) {
-  const door::BoothRecord seen = door::ReadBooth(files_.Booths, 1);
-  door::DeleteBooth(files_.Booths, 1);
+  const data::BoothRecord seen = data::ReadBooth(files_.Booths, 1);
+  data::DeleteBooth(files_.Booths, 1);
   const Bytes before = ReadFileBytes("PLARK.DAT");
-  EXPECT_EQ(door::CountVote(files_, caller_, 1, seen, 1).Result, VoteResult::BoothGone);
+  EXPECT_EQ(data::CountVote(files_, caller_, 1, seen, 1).Result, VoteResult::BoothGone);
   EXPECT_EQ(ReadFileBytes("PLARK.DAT"), before);
 
   // Another booth now at the same number, same topic, other answers.
-  door::BoothRecord impostor = seen;
+  data::BoothRecord impostor = seen;
   impostor.AnswerPos[0] = 0;
-  door::AppendBooth(files_.Booths, impostor);
-  EXPECT_EQ(door::CountVote(files_, caller_, 1, seen, 1).Result, VoteResult::BoothGone);
+  data::AppendBooth(files_.Booths, impostor);
+  EXPECT_EQ(data::CountVote(files_, caller_, 1, seen, 1).Result, VoteResult::BoothGone);
 }
 
 TEST_F(VotesTest, AnswersAddedOnAnotherNodeKeepTheBoothRecognised) {
-  const door::BoothRecord seen = door::ReadBooth(files_.Booths, 1);
-  door::Caller other;
+  const data::BoothRecord seen = data::ReadBooth(files_.Booths, 1);
+  data::Caller other;
   other.User.Name.Set("C4");
   other.UserIndex = 4;
-  ASSERT_EQ(door::AddOwnAnswer(files_, other, 1, seen, "Bread").Result, VoteResult::Counted);
+  ASSERT_EQ(data::AddOwnAnswer(files_, other, 1, seen, "Bread").Result, VoteResult::Counted);
 
-  EXPECT_EQ(door::CountVote(files_, caller_, 1, seen, 1).Result, VoteResult::Counted);
-  door::BoothWithAnswers now = door::ReadBoothAndAnswers(files_, 1);
+  EXPECT_EQ(data::CountVote(files_, caller_, 1, seen, 1).Result, VoteResult::Counted);
+  data::BoothWithAnswers now = data::ReadBoothAndAnswers(files_, 1);
   EXPECT_EQ(now.Answers, (std::vector<std::string>{"Soup", "Rice", "Bread"}));
   EXPECT_EQ(now.Booth.VoteCount[0], 1);
   EXPECT_EQ(now.Booth.VoteCount[2], 1);
@@ -135,23 +135,23 @@ TEST_F(VotesTest, AnswersAddedOnAnotherNodeKeepTheBoothRecognised) {
 TEST_F(VotesTest, OwnAnswersUpToSixtyFour) {
   std::vector<std::string> answers;
   for (int j = 1; j <= 63; ++j) answers.push_back("A" + std::to_string(j));
-  door::BoothRecord booth = MakeBooth("Crowded");
-  door::AddBooth(files_, booth, answers);  // record 2, 63 answers
+  data::BoothRecord booth = MakeBooth("Crowded");
+  data::AddBooth(files_, booth, answers);  // record 2, 63 answers
 
-  door::BoothRecord seen = door::ReadBooth(files_.Booths, 2);
-  door::Vote vote = door::AddOwnAnswer(files_, caller_, 2, seen, "Mine");
+  data::BoothRecord seen = data::ReadBooth(files_.Booths, 2);
+  data::Vote vote = data::AddOwnAnswer(files_, caller_, 2, seen, "Mine");
   ASSERT_EQ(vote.Result, VoteResult::Counted);
-  EXPECT_EQ(door::AnswerCount(vote.Booth), 64);  // entry 64 used, no end mark
-  EXPECT_EQ(door::ReadAnswer(files_.Answers, vote.Booth.AnswerPos[63]), "Mine");
+  EXPECT_EQ(data::AnswerCount(vote.Booth), 64);  // entry 64 used, no end mark
+  EXPECT_EQ(data::ReadAnswer(files_.Answers, vote.Booth.AnswerPos[63]), "Mine");
   EXPECT_EQ(vote.Booth.VoteCount[63], 1);
 
   // Full: another caller's own answer has no room and leaves both files alone.
-  door::Caller other;
+  data::Caller other;
   other.User.Name.Set("C3");
   other.UserIndex = 3;
   const Bytes booths = ReadFileBytes("PLARK.DAT");
   const Bytes answerFile = ReadFileBytes("PLARK.ASW");
-  EXPECT_EQ(door::AddOwnAnswer(files_, other, 2, vote.Booth, "No room").Result, VoteResult::NoRoom);
+  EXPECT_EQ(data::AddOwnAnswer(files_, other, 2, vote.Booth, "No room").Result, VoteResult::NoRoom);
   EXPECT_EQ(ReadFileBytes("PLARK.DAT"), booths);
   EXPECT_EQ(ReadFileBytes("PLARK.ASW"), answerFile);
 }
@@ -159,22 +159,22 @@ TEST_F(VotesTest, OwnAnswersUpToSixtyFour) {
 TEST_F(VotesTest, ACallerMovedByAnotherNodesCleanupMarksItsOwnByte) {
   // C0 expires on another node; its cleanup moves C2 to record 1.
   Bytes users = ReadFileBytes("PLARK.USR");
-  door::UserRecord c0 = datatest::UserAt(users, 0);
+  data::UserRecord c0 = datatest::UserAt(users, 0);
   c0.LastUsed = common::PackDateTime(2025, 1, 1);
   {
-    door::DataFiles node2;
-    door::OpenDataFiles(node2);
+    data::DataFiles node2;
+    data::OpenDataFiles(node2);
     std::array<uint8_t, 512> bytes;
     c0.Encode(bytes);
     node2.Users.WriteAt(0, bytes.data(), bytes.size());
-    EXPECT_EQ(door::CleanupUsersOn(node2.Users, node2.Booths, 60,
+    EXPECT_EQ(data::CleanupUsersOn(node2.Users, node2.Booths, 60,
                                    common::PackedDayNumber(Today())),
               1u);
   }
-  const door::BoothRecord seen = door::ReadBooth(files_.Booths, 0);
-  ASSERT_EQ(door::CountVote(files_, caller_, 0, seen, 3).Result, VoteResult::Counted);
+  const data::BoothRecord seen = data::ReadBooth(files_.Booths, 0);
+  ASSERT_EQ(data::CountVote(files_, caller_, 0, seen, 3).Result, VoteResult::Counted);
   EXPECT_EQ(caller_.UserIndex, 1);
-  door::BoothRecord now = door::ReadBooth(files_.Booths, 0);
+  data::BoothRecord now = data::ReadBooth(files_.Booths, 0);
   EXPECT_EQ(now.Voted[1], 1);
   EXPECT_EQ(now.Voted[2], 0);  // now C3's byte
 }

@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "door/config_record.h"
+#include "data/config_record.h"
 #include "door/results.h"
 #include "door/text_output.h"
 
 namespace {
 
 door::ColorSet Plain() {
-  door::ColorSet c = door::BuildColors(door::ConfigRecord{});
+  door::ColorSet c = door::BuildColors(data::ConfigRecord{});
   c.BorderColor = "{B}";
   c.HighlightColor = "{H}";
   c.HotkeyColor = "{K}";

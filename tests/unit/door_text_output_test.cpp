@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "door/config_record.h"
+#include "data/config_record.h"
 #include "door/text_output.h"
 #include "kit_fakes.h"
 
@@ -14,7 +14,7 @@ namespace {
 using door::ColorSet;
 
 const ColorSet& Defaults() {
-  static const ColorSet colors = door::BuildColors(door::ConfigRecord{});
+  static const ColorSet colors = door::BuildColors(data::ConfigRecord{});
   return colors;
 }
 
@@ -151,7 +151,7 @@ TEST(DoorWorkArea, ClearsRowsNineToTwentyAndHomesToRowNine) {
 }
 
 TEST(DoorColours, BuiltFromTheConfigurationAndNeverPastTheTables) {
-  door::ConfigRecord config;
+  data::ConfigRecord config;
   config.NormalColor = 14;
   config.InputBackColor = 4;
   config.BorderColor = 0x1C;   // not a value the setup writes

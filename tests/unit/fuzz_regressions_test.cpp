@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "door/data_files.h"
-#include "door/data_records.h"
-#include "door/data_users.h"
-#include "door/data_votes.h"
+#include "data/data_files.h"
+#include "data/data_records.h"
+#include "data/data_users.h"
+#include "data/data_votes.h"
 #include "setup/pack_datafile.h"
 #include "tests/unit/data_test_dir.h"
 
@@ -27,38 +27,38 @@ class VoteAcrossPacking : public datatest::DataDir {
   void SetUp() override {
     DataDir::SetUp();
     datatest::WriteFileBytes("PLARK.USR", EncodeUser("Anna", 0));
-    door::OpenDataFiles(files_);
+    data::OpenDataFiles(files_);
     // A dead answer first, so packing moves every live one.
-    door::AppendAnswer(files_.Answers, "no booth points here");
-    door::BoothRecord booth = datatest::MakeBooth("Pets");
+    data::AppendAnswer(files_.Answers, "no booth points here");
+    data::BoothRecord booth = datatest::MakeBooth("Pets");
     booth.AllowNew = 1;
     const std::vector<std::string> answers = {"Cat", "Dog"};
-    door::AddBooth(files_, booth, answers);
+    data::AddBooth(files_, booth, answers);
     caller_.User.Name.Set("Anna");
     caller_.UserIndex = 0;
-    read_ = door::ReadBoothAndAnswers(files_, 0);
+    read_ = data::ReadBoothAndAnswers(files_, 0);
     ASSERT_EQ(setup::PackAnswerFile(), setup::PackResult::Packed);
-    ASSERT_NE(door::ReadBooth(files_.Booths, 0).AnswerPos[0], read_.Booth.AnswerPos[0]);
+    ASSERT_NE(data::ReadBooth(files_.Booths, 0).AnswerPos[0], read_.Booth.AnswerPos[0]);
   }
 
-  door::DataFiles files_;
-  door::Caller caller_;
-  door::BoothWithAnswers read_;
+  data::DataFiles files_;
+  data::Caller caller_;
+  data::BoothWithAnswers read_;
 };
 
 TEST_F(VoteAcrossPacking, AVoteCountsOnTheMovedBooth) {
-  door::Vote vote = door::CountVote(files_, caller_, 0, read_.Booth, 2, &read_.Answers);
-  ASSERT_EQ(vote.Result, door::VoteResult::Counted);
-  door::BoothRecord now = door::ReadBooth(files_.Booths, 0);
+  data::Vote vote = data::CountVote(files_, caller_, 0, read_.Booth, 2, &read_.Answers);
+  ASSERT_EQ(vote.Result, data::VoteResult::Counted);
+  data::BoothRecord now = data::ReadBooth(files_.Booths, 0);
   EXPECT_EQ(now.VoteCount[1], 1);
   EXPECT_EQ(now.Voted[0], 1);
-  EXPECT_EQ(door::ReadBoothAndAnswers(files_, 0).Answers, read_.Answers);
+  EXPECT_EQ(data::ReadBoothAndAnswers(files_, 0).Answers, read_.Answers);
 }
 
 TEST_F(VoteAcrossPacking, AnOwnAnswerLandsInThePackedFile) {
-  door::Vote vote = door::AddOwnAnswer(files_, caller_, 0, read_.Booth, "Fish", &read_.Answers);
-  ASSERT_EQ(vote.Result, door::VoteResult::Counted);
-  EXPECT_EQ(door::ReadBoothAndAnswers(files_, 0).Answers,
+  data::Vote vote = data::AddOwnAnswer(files_, caller_, 0, read_.Booth, "Fish", &read_.Answers);
+  ASSERT_EQ(vote.Result, data::VoteResult::Counted);
+  EXPECT_EQ(data::ReadBoothAndAnswers(files_, 0).Answers,
             (std::vector<std::string>{"Cat", "Dog", "Fish"}));
   EXPECT_EQ(datatest::ReadFileBytes("PLARK.ASW"), (Bytes{3, 'C', 'a', 't', 3, 'D', 'o', 'g', 4, 'F', 'i', 's', 'h'}));
 }
@@ -68,8 +68,8 @@ TEST_F(VoteAcrossPacking, OtherTextsAtTheNewPositionsAreAnotherBooth) {
   // caller saw, so nothing is written.
   std::vector<std::string> edited = {"Cat", "Parrot"};
   const Bytes before = datatest::ReadFileBytes("PLARK.DAT");
-  door::Vote vote = door::CountVote(files_, caller_, 0, read_.Booth, 2, &edited);
-  EXPECT_EQ(vote.Result, door::VoteResult::BoothGone);
+  data::Vote vote = data::CountVote(files_, caller_, 0, read_.Booth, 2, &edited);
+  EXPECT_EQ(vote.Result, data::VoteResult::BoothGone);
   EXPECT_EQ(datatest::ReadFileBytes("PLARK.DAT"), before);
 }
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "door/data_files.h"
-#include "door/data_users.h"
-#include "door/data_votes.h"
+#include "data/data_files.h"
+#include "data/data_users.h"
+#include "data/data_votes.h"
 #include "host/dos_file.h"
 #include "host/exit.h"
 #include "setup/booth_list.h"
@@ -81,28 +81,28 @@ class EditRaceTest : public datatest::DataDir {
 };
 
 // A door's "Other" answer: appended, voted for, the caller's Voted byte set.
-door::BoothRecord DoorAddsOther(uint32_t record) {
-  door::DataFiles files;
-  door::OpenDataFiles(files);
-  door::Caller caller;
+data::BoothRecord DoorAddsOther(uint32_t record) {
+  data::DataFiles files;
+  data::OpenDataFiles(files);
+  data::Caller caller;
   caller.User.Name.Set("Door Caller");
-  door::BoothRecord seen = door::ReadBooth(files.Booths, record);
-  door::Vote vote = door::AddOwnAnswer(files, caller, record, seen, "Pasta");
-  EXPECT_EQ(vote.Result, door::VoteResult::Counted);
+  data::BoothRecord seen = data::ReadBooth(files.Booths, record);
+  data::Vote vote = data::AddOwnAnswer(files, caller, record, seen, "Pasta");
+  EXPECT_EQ(vote.Result, data::VoteResult::Counted);
   return vote.Booth;
 }
 
 TEST_F(EditRaceTest, TopicEditedWhileADoorAddsAnAnswerKeepsBoth) {
-  door::BoothRecord byDoor;
+  data::BoothRecord byDoor;
   EditFirstBooth("D", [&] { byDoor = DoorAddsOther(0); });
   EXPECT_FALSE(BoxShown());
 
-  door::BoothRecord expected = byDoor;
+  data::BoothRecord expected = byDoor;
   expected.Topic.Set("New topic");
   expected.AllowNew = byDoor.AllowNew == 0 ? 1 : 0;
-  const door::BoothRecord now = setuptest::ReadBoothFile()[0];
+  const data::BoothRecord now = setuptest::ReadBoothFile()[0];
   EXPECT_EQ(datatest::EncodeBooth(now), datatest::EncodeBooth(expected));
-  ASSERT_EQ(door::AnswerCount(now), 3);
+  ASSERT_EQ(data::AnswerCount(now), 3);
   EXPECT_EQ(setuptest::AnswerAt(ReadFileBytes("PLARK.ASW"), now.AnswerPos[2]), "Pasta");
   EXPECT_EQ(now.VoteCount[0], 3);
   EXPECT_EQ(now.VoteCount[2], 1);
@@ -111,9 +111,9 @@ TEST_F(EditRaceTest, TopicEditedWhileADoorAddsAnAnswerKeepsBoth) {
 TEST_F(EditRaceTest, AnswersRewrittenWithNoRaceAreWritten) {
   EditFirstBooth("Ev\r\x19" "Beans\r\x1B", nullptr);   // "Rice" becomes "Beans"
   EXPECT_FALSE(BoxShown());
-  const door::BoothRecord now = setuptest::ReadBoothFile()[0];
+  const data::BoothRecord now = setuptest::ReadBoothFile()[0];
   EXPECT_EQ(now.Topic.Text(), "New topic");
-  ASSERT_EQ(door::AnswerCount(now), 2);
+  ASSERT_EQ(data::AnswerCount(now), 2);
   const Bytes answers = ReadFileBytes("PLARK.ASW");
   EXPECT_EQ(setuptest::AnswerAt(answers, now.AnswerPos[0]), "Soup");
   EXPECT_EQ(setuptest::AnswerAt(answers, now.AnswerPos[1]), "Beans");
@@ -134,16 +134,16 @@ TEST_F(EditRaceTest, AnyOtherChangeMeanwhileWritesNothingAndSaysSo) {
       {"question changed by another setup", "",
        [] {
          host::DosFile booths;
-         booths.Open(door::kBoothFileName, host::DosFile::Mode::Reset, door::BoothRecord::kSize);
-         door::BoothRecord b = door::ReadBooth(booths, 0);
+         booths.Open(data::kBoothFileName, host::DosFile::Mode::Reset, data::BoothRecord::kSize);
+         data::BoothRecord b = data::ReadBooth(booths, 0);
          b.Question.Set("Changed elsewhere");
-         door::WriteBooth(booths, 0, b);
+         data::WriteBooth(booths, 0, b);
        }},
       {"booth deleted, the next one in its place", "",
        [] {
          host::DosFile booths;
-         booths.Open(door::kBoothFileName, host::DosFile::Mode::Reset, door::BoothRecord::kSize);
-         door::DeleteBooth(booths, 0);
+         booths.Open(data::kBoothFileName, host::DosFile::Mode::Reset, data::BoothRecord::kSize);
+         data::DeleteBooth(booths, 0);
        }},
   };
   for (const Case& c : cases) {
@@ -164,8 +164,8 @@ TEST_F(EditRaceTest, LastBoothDeletedMeanwhileLeavesAnEmptyList) {
   term_->Script("\rA\x19New topic\r\x1B" " ");   // the space closes the box
   term_->race = [] {
     host::DosFile booths;
-    booths.Open(door::kBoothFileName, host::DosFile::Mode::Reset, door::BoothRecord::kSize);
-    door::DeleteBooth(booths, 0);
+    booths.Open(data::kBoothFileName, host::DosFile::Mode::Reset, data::BoothRecord::kSize);
+    data::DeleteBooth(booths, 0);
   };
   term_->raceAtKeysLeft = 2;
   EXPECT_THROW(setup::BoothOperations(*state_), setuptest::OutOfKeys);

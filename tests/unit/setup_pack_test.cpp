@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "door/data_files.h"
+#include "data/data_files.h"
 #include "setup_test_files.h"
 
 namespace {
@@ -33,7 +33,7 @@ TEST_F(PackTest, ThreeBoothsAmongStaleCopiesKeepExactlyTheirSixAnswers) {
   int32_t c1 = asw.Add("North"), c2 = asw.Add("South");
   asw.Add("stale three");
   int32_t c3 = asw.Add("East"), c4 = asw.Add("West");
-  std::vector<door::BoothRecord> booths = {Booth("colours", {a1, a2}, {3, 4}), Booth("empty", {}),
+  std::vector<data::BoothRecord> booths = {Booth("colours", {a1, a2}, {3, 4}), Booth("empty", {}),
                                            Booth("compass", {c1, c2, c3, c4}, {1, 0, 2, 5})};
   booths[1].AnswerPos[0] = -1;
   booths[1].AnswerPos[5] = 77;   // after the end mark: not an answer, kept as it is
@@ -148,8 +148,8 @@ TEST_F(PackTest, WaitsForADoorThatHoldsABooth) {
   if (door == 0) {
     // Another node, voting: it holds the booth's record while it works.
     host::DosFile booths;
-    if (booths.TryOpen("PLARK.DAT", host::DosFile::Mode::Reset, door::BoothRecord::kSize) != 0) ::_exit(1);
-    auto lock = door::LockBoothRecord(booths, 0);
+    if (booths.TryOpen("PLARK.DAT", host::DosFile::Mode::Reset, data::BoothRecord::kSize) != 0) ::_exit(1);
+    auto lock = data::LockBoothRecord(booths, 0);
     char c = 1;
     if (::write(ready[1], &c, 1) != 1) ::_exit(1);
     if (::read(release[0], &c, 1) < 0) ::_exit(1);

@@ -55,7 +55,7 @@ TEST_F(ResultsViewerTest, ShowsEveryAnswerWithItsBarAndScrolls) {
     votes.push_back(i == 1 ? 1 : 0);
   }
   datatest::WriteFileBytes("PLARK.ASW", answers.bytes);
-  door::BoothRecord booth = setuptest::Booth("t", positions, votes);
+  data::BoothRecord booth = setuptest::Booth("t", positions, votes);
   console_.Script("vvvvvv");   // five scroll, the sixth has nothing more
   EXPECT_THROW(setup::ResultsViewer(State(), booth), setuptest::OutOfKeys);
   EXPECT_EQ(console_.Text(5, 7, 11), "answer 6|B ");   // "|" in an answer is shown as typed

@@ -24,8 +24,8 @@
 namespace {
 
 // Every colour its own value, so no two roles look alike.
-door::ConfigRecord DistinctColours() {
-  door::ConfigRecord c;
+data::ConfigRecord DistinctColours() {
+  data::ConfigRecord c;
   c.ShadeColor = 0;
   c.FrameColor1 = 1;
   c.FrameColor2 = 2;
@@ -62,7 +62,7 @@ class Picture {
     for (char ch : text) cells_[{row_, column_++}] = {static_cast<uint8_t>(ch), attr};
     return *this;
   }
-  Picture& Class(const std::string& text, const door::ConfigRecord& c) {
+  Picture& Class(const std::string& text, const data::ConfigRecord& c) {
     for (char ch : text) {
       uint8_t attr = ch >= 'A' && ch <= 'Z'   ? c.UpperColor
                      : ch >= 'a' && ch <= 'z' ? c.LowerColor
@@ -99,11 +99,11 @@ class ReviewTest : public setuptest::SetupTest {
     SetupTest::SetUp();
     State().config = DistinctColours();
   }
-  const door::ConfigRecord& C() { return State().config; }
+  const data::ConfigRecord& C() { return State().config; }
 };
 
 TEST_F(ReviewTest, MainMenuPicture) {
-  const door::ConfigRecord& c = C();
+  const data::ConfigRecord& c = C();
   setup::DrawMainMenu(State());
   Picture p;
   const std::string box = "\xC4\xC4";
@@ -136,7 +136,7 @@ TEST_F(ReviewTest, MainMenuPicture) {
 }
 
 // WriteBarText as it colours: letters by case, anything else in the foreground before it.
-void BarText(Picture& p, const std::string& text, uint8_t fgBefore, const door::ConfigRecord& c) {
+void BarText(Picture& p, const std::string& text, uint8_t fgBefore, const data::ConfigRecord& c) {
   uint8_t fg = fgBefore;
   for (char ch : text) {
     if (ch >= 'A' && ch <= 'Z') fg = c.BarUpperColor;
@@ -146,7 +146,7 @@ void BarText(Picture& p, const std::string& text, uint8_t fgBefore, const door::
 }
 
 TEST_F(ReviewTest, MenuBarOnEachItem) {
-  const door::ConfigRecord& c = C();
+  const data::ConfigRecord& c = C();
   const struct {
     int column, row;
     const char* text;
@@ -163,7 +163,7 @@ TEST_F(ReviewTest, MenuBarOnEachItem) {
 }
 
 TEST_F(ReviewTest, ColourScreenPass) {
-  const door::ConfigRecord& c = C();
+  const data::ConfigRecord& c = C();
   setup::DrawMainMenu(State());
   EXPECT_THROW(setup::ColorScreenPass(State()), setuptest::OutOfKeys);
   Picture p;
@@ -182,7 +182,7 @@ TEST_F(ReviewTest, ColourScreenPass) {
 }
 
 TEST_F(ReviewTest, GeneralOptionsWindow) {
-  const door::ConfigRecord& c = C();
+  const data::ConfigRecord& c = C();
   State().config.MaxBooths = 20;
   State().config.MaxAnswers = 7;
   State().config.InactivityDays = 30;
@@ -207,7 +207,7 @@ TEST_F(ReviewTest, GeneralOptionsWindow) {
 }
 
 TEST_F(ReviewTest, BoothListFrameLinesAndBar) {
-  const door::ConfigRecord& c = C();
+  const data::ConfigRecord& c = C();
   datatest::WriteFileBytes("PLARK.DAT", setuptest::BoothFile({setuptest::Booth("one", {}), setuptest::Booth("two", {})}));
   EXPECT_THROW(setup::BoothOperations(State()), setuptest::OutOfKeys);
   Picture p;
@@ -231,7 +231,7 @@ TEST_F(ReviewTest, BoothListFrameLinesAndBar) {
 }
 
 TEST_F(ReviewTest, BoothListModeRedraw) {
-  const door::ConfigRecord& c = C();
+  const data::ConfigRecord& c = C();
   datatest::WriteFileBytes("PLARK.DAT", setuptest::BoothFile({setuptest::Booth("one", {})}));
   console_.Script("<");
   EXPECT_THROW(setup::BoothOperations(State()), setuptest::OutOfKeys);
@@ -244,8 +244,8 @@ TEST_F(ReviewTest, BoothListModeRedraw) {
 }
 
 TEST_F(ReviewTest, TopicEditorWindow) {
-  const door::ConfigRecord& c = C();
-  door::BoothRecord b = setuptest::Booth("tt", {});
+  const data::ConfigRecord& c = C();
+  data::BoothRecord b = setuptest::Booth("tt", {});
   b.AllowNew = 1;
   EXPECT_THROW(setup::TopicEditor(State(), b), setuptest::OutOfKeys);
   Picture p;
@@ -266,11 +266,11 @@ TEST_F(ReviewTest, TopicEditorWindow) {
 }
 
 TEST_F(ReviewTest, AnswerEditorWindow) {
-  const door::ConfigRecord& c = C();
+  const data::ConfigRecord& c = C();
   setuptest::AnswerFile asw;
   int32_t a = asw.Add("first"), b2 = asw.Add("second");
   datatest::WriteFileBytes("PLARK.ASW", asw.bytes);
-  door::BoothRecord b = setuptest::Booth("tt", {a, b2});
+  data::BoothRecord b = setuptest::Booth("tt", {a, b2});
   EXPECT_THROW(setup::AnswerEditor(State(), b), setuptest::OutOfKeys);
   Picture p;
   p.At(3, 8).Put("\xC9" + N(72, '\xCD') + "\xBB", c.BorderColor);
@@ -288,11 +288,11 @@ TEST_F(ReviewTest, AnswerEditorWindow) {
 }
 
 TEST_F(ReviewTest, ResultsViewerLines) {
-  const door::ConfigRecord& c = C();
+  const data::ConfigRecord& c = C();
   setuptest::AnswerFile asw;
   int32_t a = asw.Add("yes"), b2 = asw.Add("no");
   datatest::WriteFileBytes("PLARK.ASW", asw.bytes);
-  door::BoothRecord b = setuptest::Booth("tt", {a, b2}, {1, 2});
+  data::BoothRecord b = setuptest::Booth("tt", {a, b2}, {1, 2});
   EXPECT_THROW(setup::ResultsViewer(State(), b), setuptest::OutOfKeys);
   Picture p;
   p.At(3, 17).Put("\xC8\xCD" + N(56, '\xCD') + "\xB5", c.BorderColor)
@@ -321,7 +321,7 @@ TEST_F(ReviewTest, AResultLineWiderThanTheListStopsAtItsEdge) {
 }
 
 TEST_F(ReviewTest, PackQuestion) {
-  const door::ConfigRecord& c = C();
+  const data::ConfigRecord& c = C();
   State().config.PackPending = 1;
   EXPECT_THROW(setup::PackDatafile(State()), setuptest::OutOfKeys);
   Picture p;
@@ -340,7 +340,7 @@ TEST_F(ReviewTest, PackQuestion) {
 }
 
 TEST_F(ReviewTest, HelpViewerFrames) {
-  const door::ConfigRecord& c = C();
+  const data::ConfigRecord& c = C();
   std::vector<std::string> eleven;
   for (int i = 1; i <= 11; ++i) eleven.push_back(i == 2 ? "~head" : "line " + std::to_string(i));
   datatest::WriteFileBytes("PLSETUP.HLP", setuptest::HelpFile({{"long", eleven}, {"short", {"x"}}}));
@@ -369,7 +369,7 @@ TEST_F(ReviewTest, AMissingHelpFileInADeepDirectoryStillShowsTheFileName) {
 }
 
 TEST_F(ReviewTest, ErrorBox) {
-  const door::ConfigRecord& c = C();
+  const data::ConfigRecord& c = C();
   setup::ShowErrorBox(State(), "Error", "No datafile available");
   Picture p;
   p.At(28, 10).Put("\xC9\xCD\xB5", c.BorderColor).Put(" Error ", On(c.BarLowerColor, c.BarBackColor))

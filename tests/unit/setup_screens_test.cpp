@@ -21,7 +21,7 @@ using setuptest::AnswerFile;
 class ScreensTest : public setuptest::SetupTest {};
 
 TEST(StepColor, ForegroundsSkipBlackBackgroundsWrapAtSeven) {
-  door::ConfigRecord c;
+  data::ConfigRecord c;
   c.ShadeColor = 15;
   ASSERT_TRUE(setup::StepColor(c, 'E'));
   EXPECT_EQ(c.ShadeColor, 1);
@@ -38,20 +38,20 @@ TEST(StepColor, ForegroundsSkipBlackBackgroundsWrapAtSeven) {
   c.NormalColor = 99;
   setup::StepColor(c, 'J');
   EXPECT_EQ(c.NormalColor, 1);
-  door::ConfigRecord before = c;
+  data::ConfigRecord before = c;
   for (int key : {int{'S'}, int{'Z'}, int{'0'}, int{'a'}, 0}) EXPECT_FALSE(setup::StepColor(c, static_cast<uint8_t>(key)));
   EXPECT_EQ(c, before);
   // Every letter A-R steps its own field: the eighteen fields, FrameColor3 not among them.
-  door::ConfigRecord d;
+  data::ConfigRecord d;
   for (uint8_t key = 'A'; key <= 'R'; ++key) setup::StepColor(d, key);
-  EXPECT_EQ(d.FrameColor3, door::ConfigRecord{}.FrameColor3);
+  EXPECT_EQ(d.FrameColor3, data::ConfigRecord{}.FrameColor3);
   EXPECT_EQ(d.FrameColor1, 1);   // 15 -> 1
   EXPECT_EQ(d.LowerColor, 8);
   EXPECT_EQ(d.InputBackColor, 2);
 }
 
 TEST(FormatBoothLine, ThreeColumnsAndTheCutAtSeventy) {
-  door::BoothRecord b = setuptest::Booth("A topic", {});
+  data::BoothRecord b = setuptest::Booth("A topic", {});
   b.Creator.Set("Sam");
   EXPECT_EQ(setup::FormatBoothLine(b, setup::ColumnMode::Topics), "A topic");
   EXPECT_EQ(setup::FormatBoothLine(b, setup::ColumnMode::Questions), "Q A topic");
@@ -72,7 +72,7 @@ TEST_F(ScreensTest, AllSixtyFourAnswersStayAndAnUnchangedVisitAppendsThemAgain) 
   std::vector<int32_t> positions;
   for (int i = 1; i <= 64; ++i) positions.push_back(asw.Add(i == 3 ? std::string(70, 'L') : "a" + std::to_string(i)));
   datatest::WriteFileBytes("PLARK.ASW", asw.bytes);
-  door::BoothRecord booth = setuptest::Booth("full", positions);
+  data::BoothRecord booth = setuptest::Booth("full", positions);
   const size_t oldSize = asw.bytes.size();
   console_.Script("\x1b");
   ASSERT_TRUE(setup::AnswerEditor(State(), booth));
@@ -88,7 +88,7 @@ TEST_F(ScreensTest, TheBarReachesSlotSixtyFourAndStopsThere) {
   AnswerFile asw;
   int32_t first = asw.Add("one");
   datatest::WriteFileBytes("PLARK.ASW", asw.bytes);
-  door::BoothRecord booth = setuptest::Booth("b", {first}, {9});
+  data::BoothRecord booth = setuptest::Booth("b", {first}, {9});
   console_.Script(std::string(70, 'v') + "\r\x19last\r" "\x1b");
   ASSERT_TRUE(setup::AnswerEditor(State(), booth));
   // Slot 64 got the text, but the list ends at slot 2, the first "-".
@@ -102,7 +102,7 @@ TEST_F(ScreensTest, AnAnswerAfterAGapIsNotKept) {
   AnswerFile asw;
   int32_t a = asw.Add("one"), b = asw.Add("two");
   datatest::WriteFileBytes("PLARK.ASW", asw.bytes);
-  door::BoothRecord booth = setuptest::Booth("b", {a, b});
+  data::BoothRecord booth = setuptest::Booth("b", {a, b});
   console_.Script("vvv\r\x19" "four\r" "\x1b");   // slot 4, after the "-" of slot 3
   ASSERT_TRUE(setup::AnswerEditor(State(), booth));
   datatest::Bytes after = datatest::ReadFileBytes("PLARK.ASW");
@@ -112,8 +112,8 @@ TEST_F(ScreensTest, AnAnswerAfterAGapIsNotKept) {
 }
 
 TEST_F(ScreensTest, WithoutAnAnswerFileTheBoothStaysAsItWas) {
-  door::BoothRecord booth = setuptest::Booth("b", {0, 4});
-  const door::BoothRecord before = booth;
+  data::BoothRecord booth = setuptest::Booth("b", {0, 4});
+  const data::BoothRecord before = booth;
   console_.Script("x");
   EXPECT_FALSE(setup::AnswerEditor(State(), booth));
   EXPECT_EQ(booth.AnswerPos, before.AnswerPos);
@@ -122,7 +122,7 @@ TEST_F(ScreensTest, WithoutAnAnswerFileTheBoothStaysAsItWas) {
 }
 
 TEST_F(ScreensTest, TopicEditorDTwiceLeavesAllowNewAndEditsStayWithinTheirFields) {
-  door::BoothRecord booth = setuptest::Booth("t", {});
+  data::BoothRecord booth = setuptest::Booth("t", {});
   booth.AllowNew = 1;
   console_.Script("dd" "c\x19" + std::string(40, 'n') + "\r" "\x1b");
   EXPECT_FALSE(setup::TopicEditor(State(), booth));
@@ -131,7 +131,7 @@ TEST_F(ScreensTest, TopicEditorDTwiceLeavesAllowNewAndEditsStayWithinTheirFields
 }
 
 TEST_F(ScreensTest, GeneralOptionsKeepEveryLimitInItsRange) {
-  door::ConfigRecord& c = State().config;
+  data::ConfigRecord& c = State().config;
   c.MaxAnswers = 200;      // a hand-made file
   c.InactivityDays = 90;
   c.MaxBooths = -3;
@@ -145,7 +145,7 @@ TEST_F(ScreensTest, GeneralOptionsKeepEveryLimitInItsRange) {
 }
 
 TEST_F(ScreensTest, GeneralOptionsIgnoreFunctionKeys) {
-  door::ConfigRecord before = State().config;
+  data::ConfigRecord before = State().config;
   // F8-F10 carry the scan codes of B-D: they must not open those fields.
   console_.Extended(host::scan::F8);
   console_.Extended(host::scan::F10);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data_test_dir.h"
-#include "door/data_records.h"
+#include "data/data_records.h"
 #include "setup/setup_state.h"
 #include "setup_fake_console.h"
 
@@ -57,9 +57,9 @@ struct AnswerFile {
   }
 };
 
-inline door::BoothRecord Booth(const std::string& topic, const std::vector<int32_t>& positions,
+inline data::BoothRecord Booth(const std::string& topic, const std::vector<int32_t>& positions,
                                const std::vector<uint16_t>& votes = {}) {
-  door::BoothRecord b;
+  data::BoothRecord b;
   b.Topic.Set(topic);
   b.Question.Set("Q " + topic);
   b.Creator.Set("Creator " + topic);
@@ -69,20 +69,20 @@ inline door::BoothRecord Booth(const std::string& topic, const std::vector<int32
   return b;
 }
 
-inline Bytes BoothFile(const std::vector<door::BoothRecord>& booths) {
-  Bytes out(booths.size() * door::BoothRecord::kSize);
+inline Bytes BoothFile(const std::vector<data::BoothRecord>& booths) {
+  Bytes out(booths.size() * data::BoothRecord::kSize);
   for (size_t i = 0; i < booths.size(); ++i)
-    booths[i].Encode(std::span<uint8_t, door::BoothRecord::kSize>(out.data() + i * door::BoothRecord::kSize,
-                                                                   door::BoothRecord::kSize));
+    booths[i].Encode(std::span<uint8_t, data::BoothRecord::kSize>(out.data() + i * data::BoothRecord::kSize,
+                                                                   data::BoothRecord::kSize));
   return out;
 }
 
-inline std::vector<door::BoothRecord> ReadBoothFile(const std::string& name = "PLARK.DAT") {
+inline std::vector<data::BoothRecord> ReadBoothFile(const std::string& name = "PLARK.DAT") {
   Bytes bytes = datatest::ReadFileBytes(name);
-  std::vector<door::BoothRecord> out;
-  for (size_t at = 0; at + door::BoothRecord::kSize <= bytes.size(); at += door::BoothRecord::kSize)
-    out.push_back(door::BoothRecord::Decode(
-        std::span<const uint8_t, door::BoothRecord::kSize>(bytes.data() + at, door::BoothRecord::kSize)));
+  std::vector<data::BoothRecord> out;
+  for (size_t at = 0; at + data::BoothRecord::kSize <= bytes.size(); at += data::BoothRecord::kSize)
+    out.push_back(data::BoothRecord::Decode(
+        std::span<const uint8_t, data::BoothRecord::kSize>(bytes.data() + at, data::BoothRecord::kSize)));
   return out;
 }
 

@@ -106,7 +106,7 @@ TEST_F(WindowsTest, AMissingHelpFileIsAHelpPage) {
 }
 
 TEST_F(WindowsTest, WritePipeTextColoursByCode) {
-  door::ConfigRecord& c = State().config;
+  data::ConfigRecord& c = State().config;
   c.HighlightColor = 12;
   c.BorderColor = 3;
   c.NormalColor = 14;
@@ -143,7 +143,7 @@ TEST_F(WindowsTest, CaptionLineFillsColumnsThreeToSeventySix) {
 }
 
 TEST_F(WindowsTest, BarTextColoursLettersOnTheBarBackground) {
-  door::ConfigRecord& c = State().config;
+  data::ConfigRecord& c = State().config;
   c.BarBackColor = 4;
   c.BarUpperColor = 14;
   c.BarLowerColor = 10;
@@ -157,7 +157,7 @@ TEST_F(WindowsTest, BarTextColoursLettersOnTheBarBackground) {
 }
 
 TEST_F(WindowsTest, ClassColouringByCharacter) {
-  door::ConfigRecord& c = State().config;
+  data::ConfigRecord& c = State().config;
   c.UpperColor = 1, c.LowerColor = 2, c.DigitColor = 3, c.SymbolColor = 4;
   Screen().GotoXY(1, 2);
   setup::WriteClassColoured(State(), "Pv1 .");

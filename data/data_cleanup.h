@@ -6,7 +6,7 @@
 #include "host/clock.h"
 #include "host/dos_file.h"
 
-namespace door {
+namespace data {
 
 // Removes every user record whose last visit lies `inactivityDays` or more
 // days before today (a date in the future never qualifies) and moves every
@@ -23,4 +23,4 @@ uint32_t CleanupUsers(host::DosFile& users, host::DosFile& booths, int inactivit
 uint32_t CleanupUsersOn(host::DosFile& users, host::DosFile& booths, int inactivityDays,
                         int32_t today);
 
-}  // namespace door
+}  // namespace data

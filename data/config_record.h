@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-namespace door {
+namespace data {
 
 inline constexpr std::string_view kConfigFileName = "PLARK.CFG";
 // What the setup writes on its own line when PLARK.CFG cannot be written.
@@ -101,4 +101,4 @@ using PackingDialog = std::function<void(ConfigRecord& config)>;
 ConfigSaveResult SaveSetupConfig(ConfigRecord& config, const PackingDialog& packingDialog,
                                  std::string_view fileName = kConfigFileName);
 
-}  // namespace door
+}  // namespace data

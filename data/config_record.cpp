@@ -1,4 +1,4 @@
-#include "door/config_record.h"
+#include "data/config_record.h"
 
 #include <algorithm>
 #include <string>
@@ -8,7 +8,7 @@
 #include "host/dos_file.h"
 #include "host/exit.h"
 
-namespace door {
+namespace data {
 
 namespace {
 
@@ -156,4 +156,4 @@ ConfigSaveResult SaveSetupConfig(ConfigRecord& config, const PackingDialog& pack
   return ConfigSaveResult::Saved;
 }
 
-}  // namespace door
+}  // namespace data

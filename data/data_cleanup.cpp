@@ -1,4 +1,4 @@
-#include "door/data_cleanup.h"
+#include "data/data_cleanup.h"
 
 #include <algorithm>
 #include <array>
@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "door/data_files.h"
-#include "door/data_records.h"
+#include "data/data_files.h"
+#include "data/data_records.h"
 
-namespace door {
+namespace data {
 namespace {
 
 // Records per read: the buffer stays at about 40 KB whatever the file sizes.
@@ -101,4 +101,4 @@ uint32_t CleanupUsersOn(host::DosFile& users, host::DosFile& booths, int inactiv
   return removedCount;
 }
 
-}  // namespace door
+}  // namespace data

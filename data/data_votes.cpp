@@ -1,11 +1,11 @@
-#include "door/data_votes.h"
+#include "data/data_votes.h"
 
 #include <algorithm>
 #include <cstddef>
 
 #include "common/counted_string.h"
 
-namespace door {
+namespace data {
 namespace {
 
 BoothUpdate Apply(DataFiles& files, uint32_t record, BoothRecord fresh,
@@ -92,6 +92,23 @@ BoothUpdate UpdateBooth(DataFiles& files, uint32_t record, const BoothRecord& se
   return {BoothChange::BoothGone, record, seen};
 }
 
+bool WriteEditedBooth(host::DosFile& booths, uint32_t record, const BoothRecord& seen,
+                      BoothRecord& edited, bool answersRewritten) {
+  auto lock = LockBoothRecord(booths, record);
+  if (record >= BoothCount(booths)) return false;  // deleted by another setup
+  BoothRecord fresh = ReadBoothLocked(booths, record);
+  if (!SameBooth(seen, fresh) || (answersRewritten && AnswerCount(fresh) != AnswerCount(seen)))
+    return false;
+  fresh.Topic = edited.Topic;
+  fresh.Question = edited.Question;
+  fresh.Creator = edited.Creator;
+  fresh.AllowNew = edited.AllowNew;
+  if (answersRewritten) fresh.AnswerPos = edited.AnswerPos;
+  WriteBoothLocked(booths, record, fresh);
+  edited = fresh;
+  return true;
+}
+
 BoothUpdate UpdateBoothForCaller(DataFiles& files, Caller& caller, uint32_t record,
                                  const BoothRecord& seen, const CallerChangeFunction& change,
                                  const std::vector<std::string>* seenAnswers) {
@@ -144,4 +161,4 @@ Vote AddOwnAnswer(DataFiles& files, Caller& caller, uint32_t record, const Booth
   return ToVote(update, declined);
 }
 
-}  // namespace door
+}  // namespace data

@@ -24,10 +24,10 @@
 #include <string_view>
 #include <vector>
 
-#include "door/data_records.h"
+#include "data/data_records.h"
 #include "host/dos_file.h"
 
-namespace door {
+namespace data {
 
 inline constexpr std::string_view kBoothFileName = "PLARK.DAT";
 inline constexpr std::string_view kAnswerFileName = "PLARK.ASW";
@@ -113,4 +113,4 @@ BoothWithAnswers ReadBoothAndAnswers(DataFiles& files, uint32_t record);
 // Answers beyond 64 are ignored. Returns the booth's record number.
 uint32_t AddBooth(DataFiles& files, BoothRecord& booth, std::span<const std::string> answers);
 
-}  // namespace door
+}  // namespace data

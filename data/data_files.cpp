@@ -1,13 +1,13 @@
-#include "door/data_files.h"
+#include "data/data_files.h"
 
 #include <algorithm>
 #include <array>
 
-#include "door/data_record_mover.h"
+#include "data/data_record_mover.h"
 #include "host/exit.h"
 #include "host/shared_files.h"
 
-namespace door {
+namespace data {
 namespace {
 
 constexpr int kErrorFileNotFound = 2;
@@ -166,4 +166,4 @@ uint32_t AddBooth(DataFiles& files, BoothRecord& booth, std::span<const std::str
   return AppendBoothLocked(files.Booths, booth);
 }
 
-}  // namespace door
+}  // namespace data

@@ -7,7 +7,7 @@
 
 #include "host/dos_file.h"
 
-namespace door {
+namespace data {
 
 // Removes `count` records from 0-based record `first` on (fewer when the file
 // ends sooner) and cuts the file after the last record left. Returns 0 when
@@ -16,4 +16,4 @@ namespace door {
 // Takes no lock: the caller holds the whole-file lock (see data_files.h).
 int CutRecords(host::DosFile& file, uint64_t first, uint64_t count, size_t bufferSize);
 
-}  // namespace door
+}  // namespace data

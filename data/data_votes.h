@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "door/data_files.h"
-#include "door/data_records.h"
-#include "door/data_users.h"
+#include "data/data_files.h"
+#include "data/data_records.h"
+#include "data/data_users.h"
 
-namespace door {
+namespace data {
 
 // Whether `fresh` is the booth `seen` was read from.
 bool SameBooth(const BoothRecord& seen, const BoothRecord& fresh);
@@ -47,6 +47,17 @@ using BoothChangeFunction = std::function<bool(BoothRecord& fresh)>;
 BoothUpdate UpdateBooth(DataFiles& files, uint32_t record, const BoothRecord& seen,
                         const BoothChangeFunction& change,
                         const std::vector<std::string>* seenAnswers = nullptr);
+
+// The setup's write-back of a booth its editor changed. Unlike UpdateBooth
+// it looks at the booth's own record only: the setup shows a lost edit
+// rather than follow the booth. Only the edited fields (topic, question,
+// creator, AllowNew) go onto a copy read fresh under the record's lock, so
+// votes and answers other nodes added meanwhile stay; a rewritten answer
+// list (`answersRewritten`) replaces the one in `seen` only when no answer
+// was added since. True when written, `edited` then holding the record as
+// written; false, and nothing written, when the booth is gone or changed.
+bool WriteEditedBooth(host::DosFile& booths, uint32_t record, const BoothRecord& seen,
+                      BoothRecord& edited, bool answersRewritten);
 
 // As UpdateBooth, for a change on the caller's behalf: under the user file's
 // lock the caller's UserIndex is resolved again by name first, and the
@@ -83,4 +94,4 @@ Vote CountVote(DataFiles& files, Caller& caller, uint32_t record, const BoothRec
 Vote AddOwnAnswer(DataFiles& files, Caller& caller, uint32_t record, const BoothRecord& seen,
                   std::string_view text, const std::vector<std::string>* seenAnswers = nullptr);
 
-}  // namespace door
+}  // namespace data

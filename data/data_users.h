@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "door/data_records.h"
+#include "data/data_records.h"
 #include "host/clock.h"
 #include "host/dos_file.h"
 
-namespace door {
+namespace data {
 
 // The caller's record and its 0-based record number, which selects the
 // caller's byte in every booth's Voted array (-1 until found or added).
@@ -17,22 +17,18 @@ struct Caller {
   int32_t UserIndex = -1;
 };
 
-// Where the door shows its text; the 2000-caller screen goes through it.
-class LineOutput {
- public:
-  virtual ~LineOutput() = default;
-  virtual void ClearScreen() = 0;
-  // Shows the text followed by a line end.
-  virtual void ShowLine(std::string_view text) = 0;
+enum class UserLookup {
+  Found,         // the caller's record was there
+  Added,         // a new record dated now was appended
+  UserFileFull,  // a new caller, and no room: nothing was written
 };
 
 // Finds the caller by name (cut to 30, case ignored) or appends a new record
-// dated now, under the user file's lock. A new caller who finds 2000 records
-// or more sees the four-line error screen and the door ends with exit code 0,
-// writing nothing. Only the first 2000 records can be matched: a record
-// beyond them would have no Voted byte.
-void FindOrAddUser(host::DosFile& users, Caller& caller, std::string_view callerName,
-                   host::Clock& clock, LineOutput& out);
+// dated now, under the user file's lock. A new caller finds no room when the
+// file holds 2000 records or more. Only the first 2000 records can be
+// matched: a record beyond them would have no Voted byte.
+UserLookup FindOrAddUser(host::DosFile& users, Caller& caller, std::string_view callerName,
+                         host::Clock& clock);
 
 // Makes caller.UserIndex point at the caller's record again, matching by
 // name: another node's cleanup may have moved it down, or removed it (then it
@@ -44,4 +40,4 @@ bool ResolveCallerLocked(host::DosFile& users, Caller& caller);
 // position, under the user file's lock.
 void SaveUser(host::DosFile& users, Caller& caller, host::Clock& clock);
 
-}  // namespace door
+}  // namespace data

@@ -1,10 +1,10 @@
-#include "door/data_record_mover.h"
+#include "data/data_record_mover.h"
 
 #include <algorithm>
 #include <memory>
 #include <new>
 
-namespace door {
+namespace data {
 
 int CutRecords(host::DosFile& file, uint64_t first, uint64_t count, size_t bufferSize) {
   const uint64_t size = file.Size();
@@ -33,4 +33,4 @@ int CutRecords(host::DosFile& file, uint64_t first, uint64_t count, size_t buffe
   return 0;
 }
 
-}  // namespace door
+}  // namespace data

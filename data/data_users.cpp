@@ -1,4 +1,4 @@
-#include "door/data_users.h"
+#include "data/data_users.h"
 
 #include <algorithm>
 #include <array>
@@ -6,19 +6,13 @@
 
 #include "common/dates.h"
 #include "common/text.h"
-#include "door/data_files.h"
-#include "host/exit.h"
+#include "data/data_files.h"
 
-namespace door {
+namespace data {
 namespace {
 
 // Records read at a time while looking for a name.
 constexpr size_t kScanRecords = 64;
-
-const char kLimitRule[] =
-    "\x1b[0;31m\xC4\xC4\x1b[1m[\x1b[37mPollark Error\x1b[31m]\x1b[0;31m";
-const char kLimitLine1[] = " \x1b[1m\xFE \x1b[37mSorry, there is a maximum of 2000 users in Pollark";
-const char kLimitLine2[] = " \x1b[1m\xFE \x1b[37mYou have exceeded this limit, returning to BBS...";
 
 // The callers the door can serve: the first 2000 records.
 uint64_t MatchableRecords(const host::DosFile& users) {
@@ -62,36 +56,26 @@ int32_t FindUserLocked(host::DosFile& users, const std::string& key, UserRecord&
 
 }  // namespace
 
-void FindOrAddUser(host::DosFile& users, Caller& caller, std::string_view callerName,
-                   host::Clock& clock, LineOutput& out) {
+UserLookup FindOrAddUser(host::DosFile& users, Caller& caller, std::string_view callerName,
+                         host::Clock& clock) {
   const std::string key = UserKey(callerName);
-  {
-    auto lock = LockUserFile(users);
-    UserRecord found;
-    int32_t index = FindUserLocked(users, key, found);
-    if (index >= 0) {
-      caller.User = found;
-      caller.UserIndex = index;
-      return;
-    }
-    const uint64_t count = users.Size();
-    if (count < kMaxUsers) {
-      UserRecord user;
-      user.Name.Set(callerName.substr(0, 30));
-      user.LastUsed = common::PackedNow(clock);
-      WriteUserLocked(users, count, user);
-      caller.User = user;
-      caller.UserIndex = static_cast<int32_t>(count);
-      return;
-    }
+  auto lock = LockUserFile(users);
+  UserRecord found;
+  int32_t index = FindUserLocked(users, key, found);
+  if (index >= 0) {
+    caller.User = found;
+    caller.UserIndex = index;
+    return UserLookup::Found;
   }
-  // The lock is gone before the caller's line is written to.
-  out.ClearScreen();
-  out.ShowLine(std::string(kLimitRule) + std::string(60, '\xC4'));
-  out.ShowLine(kLimitLine1);
-  out.ShowLine(kLimitLine2);
-  out.ShowLine("\x1b[0;31m" + std::string(79, '\xC4'));
-  host::EndProgram(0);
+  const uint64_t count = users.Size();
+  if (count >= kMaxUsers) return UserLookup::UserFileFull;
+  UserRecord user;
+  user.Name.Set(callerName.substr(0, 30));
+  user.LastUsed = common::PackedNow(clock);
+  WriteUserLocked(users, count, user);
+  caller.User = user;
+  caller.UserIndex = static_cast<int32_t>(count);
+  return UserLookup::Added;
 }
 
 bool ResolveCallerLocked(host::DosFile& users, Caller& caller) {
@@ -124,4 +108,4 @@ void SaveUser(host::DosFile& users, Caller& caller, host::Clock& clock) {
     WriteUserLocked(users, static_cast<uint64_t>(caller.UserIndex), caller.User);
 }
 
-}  // namespace door
+}  // namespace data

@@ -1,10 +1,10 @@
-#include "door/data_records.h"
+#include "data/data_records.h"
 
 #include <algorithm>
 
 #include "common/text.h"
 
-namespace door {
+namespace data {
 namespace {
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -92,4 +92,4 @@ std::string DecodeAnswer(std::span<const uint8_t> bytes) {
 
 std::string UserKey(std::string_view name) { return common::UpperCase(name.substr(0, 30)); }
 
-}  // namespace door
+}  // namespace data

@@ -14,7 +14,7 @@
 
 #include "common/counted_string.h"
 
-namespace door {
+namespace data {
 
 // Entries of AnswerPos and VoteCount, numbered 1..64 in the door's texts.
 inline constexpr int kAnswerSlots = 64;
@@ -92,4 +92,4 @@ std::string DecodeAnswer(std::span<const uint8_t> bytes);
 // The key a caller's name is matched by: cut to 30 characters, upper-cased.
 std::string UserKey(std::string_view name);
 
-}  // namespace door
+}  // namespace data
