@@ -9,6 +9,7 @@
 #include "door/data_cleanup.h"
 #include "door/screens.h"
 #include "door/setup_child.h"
+#include "doorkit/drop_file.h"
 #include "doorkit/kit.h"
 #include "host/console.h"
 #include "host/exit.h"
