@@ -29,7 +29,7 @@ bool ParseNumber(std::string_view text, int32_t& value) {
   for (; i < text.size(); ++i) {
     char c = text[i];
     int digit;
-    if (c >= '0' && c <= '9') {
+    if (IsDigit(c)) {
       digit = c - '0';
     } else if (hex && c >= 'A' && c <= 'F') {
       digit = c - 'A' + 10;
@@ -83,9 +83,7 @@ std::string RepeatChar(uint8_t count, char character) { return std::string(count
 
 std::string UpperCase(std::string_view text) {
   std::string out = CutText(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : out) c = UpperChar(c);
   return out;
 }
 

@@ -103,7 +103,7 @@ void VoteOnBooth(Door& door, uint32_t record) {
   doorkit::Kit& kit = door.kit;
   if (record >= data::BoothCount(door.files.Booths)) return;   // removed meanwhile
 
-  // 1. The booth, its topic and question.
+  // The booth, its topic and question.
   ReadBoothIntoBuffer(door, record);
   const data::BoothRecord seen = door.booth;
   const std::vector<std::string> answers = door.answers;
@@ -114,7 +114,7 @@ void VoteOnBooth(Door& door, uint32_t record) {
   out.ShowCentered(c.NormalColor + seen.Question.Text(), 6);
   kit.MoveCursor(1, 9);
 
-  // 2-3. The answers, eleven lines a page, and "Other". A booth that holds
+  // The answers, eleven lines a page, and "Other". A booth that holds
   // 64 answers has no room for another, so it is not offered there.
   const int count = static_cast<int>(answers.size());
   const bool other = seen.AllowNew == 1 && count < data::kAnswerSlots;
@@ -136,14 +136,14 @@ void VoteOnBooth(Door& door, uint32_t record) {
     out.ShowLine(c.BorderColor + "[" + c.HighlightColor + TwoDigitNumber(otherNumber) +
                  c.BorderColor + "] " + c.NormalColor + "Other");
 
-  // 4. The choice.
+  // The choice.
   const int largest = other ? otherNumber : count;
   out.ShowAt(4, 21, c.NormalColor + "Select: " + c.InputBackColor + "  \b\b");
   int choice = common::TextToNumber(kit.InputNumber(common::NumberToText(largest), "0"));
 
   data::Vote vote{};
   if (other && choice == otherNumber) {
-    // 8. The caller's own answer.
+    // The caller's own answer.
     out.ShowText(kReset);
     BlankHeaders(door);
     out.ShowCentered(c.BorderColor + "[" + c.HighlightColor + seen.Question.Text() +
@@ -163,7 +163,7 @@ void VoteOnBooth(Door& door, uint32_t record) {
     if (!ConfirmAnswer(door, text)) return;
     vote = data::AddOwnAnswer(door.files, door.caller, record, seen, text, &answers);
   } else {
-    // 6-7. An existing answer.
+    // An existing answer.
     if (choice < 1 || choice > count) return;
     if (!ConfirmAnswer(door, answers[static_cast<size_t>(choice - 1)])) {
       out.ShowAt(1, 21, PromptFrameLine(c));
@@ -178,7 +178,7 @@ void VoteOnBooth(Door& door, uint32_t record) {
     return;
   }
 
-  // 10. The results.
+  // The results.
   out.ShowAt(1, 21, c.BorderColor + "\xDA\xB4 " + c.HighlightColor + "Vote Results " +
                         c.BorderColor + "\xC3" + std::string(62, '\xC4') + "\xBF");
   ShowResults(door, vote.Record);
@@ -194,7 +194,7 @@ void BoothList(Door& door, ListMode mode) {
   bool allNew = false;
 
   for (;;) {
-    // 1-2. The headers.
+    // The headers.
     out.ClearWorkArea();
     int listed = 0;
     out.ShowText(kReset);
@@ -212,7 +212,7 @@ void BoothList(Door& door, ListMode mode) {
     kit.MoveCursor(1, 9);
     RefreshCallerIndex(door);
 
-    // 3-4. The booths that concern the caller, eleven a page.
+    // The booths that concern the caller, eleven a page.
     const uint32_t total = data::BoothCount(booths);
     for (uint32_t record = 0; record < total; ++record) {
       data::BoothRecord booth = data::ReadBooth(booths, record);
@@ -227,7 +227,7 @@ void BoothList(Door& door, ListMode mode) {
       }
     }
 
-    // 5. Nothing to list.
+    // Nothing to list.
     if (listed == 0) {
       out.ShowAt(4, 21, std::string(kReset) + c.NormalColor +
                             (mode == ListMode::Vote
@@ -239,7 +239,7 @@ void BoothList(Door& door, ListMode mode) {
       return;
     }
 
-    // 6. The choice.
+    // The choice.
     bool yes = false;
     if (mode == ListMode::Vote && !asked) {
       out.ShowAt(4, 21, c.NormalColor + "Vote on all new topics? " + YesNo(c) + " \xC3");
@@ -267,7 +267,7 @@ void BoothList(Door& door, ListMode mode) {
       }
     }
 
-    // 7. Act.
+    // Act.
     if (allNew) {
       // The Voted byte is read as each booth is reached, so booths created
       // meanwhile are included.

@@ -32,7 +32,7 @@ void CreateBooth(Door& door) {
   const data::ConfigRecord& config = door.config;
   const bool filter = config.ProfanityFilter != 0;
 
-  // 1. The limit on booths.
+  // The limit on booths.
   if (static_cast<int64_t>(data::BoothCount(door.files.Booths)) >= config.MaxBooths) {
     out.ShowAt(2, 21, c.BorderColor + "\xB4 " + c.NormalColor +
                           "Sorry, the SysOp has set a maximum of " +
@@ -42,13 +42,13 @@ void CreateBooth(Door& door) {
     return;
   }
 
-  // 2. A fresh booth in the buffer.
+  // A fresh booth in the buffer.
   door.booth = data::BoothRecord{};
   door.answers.clear();
   data::BoothRecord& booth = door.booth;
   booth.Creator.Set(std::string_view(kit.Info.UserName).substr(0, 30));
 
-  // 3-5. Topic and question.
+  // Topic and question.
   out.ClearWorkArea();
   out.ShowText(kReset);
   BlankHeaders(door);
@@ -66,7 +66,7 @@ void CreateBooth(Door& door) {
   if (question.empty()) return;
   booth.Question.Set(FilterText(question, filter));
 
-  // 6. The prompt frame back, the booth's texts as headers.
+  // The prompt frame back, the booth's texts as headers.
   out.ShowText(kReset);
   out.ShowAt(1, 21, c.BorderColor + "\xDA\xB4\x1b[13C\xC3" + std::string(63, '\xC4') + "\xBF");
   out.ShowText(kReset);
@@ -75,7 +75,7 @@ void CreateBooth(Door& door) {
   out.ShowCentered(c.NormalColor + booth.Topic.Text(), 5);
   out.ShowCentered(c.NormalColor + booth.Question.Text(), 6);
 
-  // 7. The answers, eleven a page. A booth holds at most 64, whatever the
+  // The answers, eleven a page. A booth holds at most 64, whatever the
   // configuration says; the answer that breaks the limit is never kept.
   const int maxAnswers = std::min<int>(config.MaxAnswers, data::kAnswerSlots);
   std::vector<std::string>& answers = door.answers;
@@ -112,7 +112,7 @@ void CreateBooth(Door& door) {
   }
   const int count = static_cast<int>(answers.size());
 
-  // 9. "Other".
+  // "Other".
   if (count > 1 && count != maxAnswers) {
     out.ShowAt(4, 21, c.NormalColor + "Allow users to add their own responses (\"Other\")? " +
                           YesNo(c) + " \xC3" + std::string(15, '\xC4'));
@@ -122,7 +122,7 @@ void CreateBooth(Door& door) {
   }
   if (count == maxAnswers) booth.AllowNew = 0;
 
-  // 10. "Save?": the answers first, then the booth that points at them.
+  // "Save?": the answers first, then the booth that points at them.
   out.ShowAt(4, 21, c.NormalColor + "Save? " + YesNo(c) + " \xC3" + std::string(45, '\xC4'));
   if (!AskYesNo(door)) {
     out.ShowAt(4, 21, c.NormalColor + "Discarded. ");

@@ -10,6 +10,7 @@
 #include "door/screens.h"
 #include "door/setup_child.h"
 #include "door/user_limit.h"
+#include "doorkit/drop_file.h"
 #include "doorkit/kit.h"
 #include "host/console.h"
 #include "host/exit.h"
@@ -122,7 +123,7 @@ bool WaitForConsoleKey(host::Console& console, host::Clock& clock, double second
   host::EndProgram(0);
 }
 
-// Start-up step 5: a caller whose drop file says no ANSI is asked.
+// A caller whose drop file says no ANSI is asked.
 void SettleAnsi(doorkit::Kit& kit, TextOutput& out) {
   if (kit.Info.AnsiEnabled) return;
   out.ShowText("ANSI emulation not detected.  Do you have ANSI? (y/n)");
@@ -219,27 +220,26 @@ bool MayAddTopics(const Door& door) {
 
 void StartVisit(Door& door, const std::vector<std::string>& args) {
   doorkit::Kit& kit = door.kit;
-  // 3-4.
+  // The kit reads the command line and the drop file.
   kit.InitDorvik(args);
   kit.Info.ProgramTitle = ProgramTitle();
 
-  // 5-7. ANSI, cursor keys, colours (built with the Door).
+  // ANSI, cursor keys, colours (built with the Door).
   SettleAnsi(kit, door.out);
   kit.Info.ArrowKeysAsAnsi = true;
   kit.FieldForeground = door.colors.InputColorValue;
   kit.FieldBackground = door.colors.InputBackValue;
 
-  // 8-9.
+  // The status bar, then a clean screen in the door's colours.
   kit.RefreshStatus();
   door.out.ShowText(kReset);
   kit.ClearScreen();
 
-  // 10. The data files and the caller.
+  // The data files and the caller.
   data::OpenDataFiles(door.files);
   DoorLineOutput lineOutput(door);
   AdmitCaller(door.files.Users, door.caller, kit.Info.UserName, kit.Clock(), lineOutput);
 
-  // 11.
   ShowTitleScreen(door.out);
 }
 
@@ -248,11 +248,11 @@ void RunDoor(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   host::Clock& clock = host::ProcessClock();
 
-  // 1-2. The configuration, or the offer to run the setup.
+  // The configuration, or the offer to run the setup.
   data::ConfigRecord config;
   if (data::LoadDoorConfig(config) == data::DoorConfigLoad::NotFound) ConfigurationDialog(args, clock);
 
-  // 3-11. The kit, the caller, the title.
+  // The kit, the caller, the title.
   doorkit::Kit kit(clock, doorkit::SystemDevices());
   Door door(kit, config);
   StartVisit(door, args);

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
 #include "door/booth_list.h"
 #include "door/create_booth.h"
 #include "door/door_app.h"
@@ -43,8 +44,6 @@ const std::array<std::vector<BarPiece>, 4> kBars = {{
 
 enum class Command { Up, Down, Space, Enter, Esc };
 
-uint8_t Upper(uint8_t key) { return (key >= 'a' && key <= 'z') ? key - 32 : key; }
-
 bool KeyWaiting(doorkit::Kit& kit) { return kit.LocalKeyReady() || kit.RemoteKeyReady(); }
 
 // Up to 150 ms for the rest of a cursor sequence; a key that comes sooner
@@ -61,12 +60,12 @@ void WaitForSequence(doorkit::Kit& kit) {
 
 Command ReadCommand(doorkit::Kit& kit) {
   for (;;) {
-    uint8_t key = Upper(kit.WaitKey());
+    uint8_t key = common::UpperChar(kit.WaitKey());
     if (key == kEscKey) {
       if (!KeyWaiting(kit)) WaitForSequence(kit);
       if (!KeyWaiting(kit)) return Command::Esc;
-      uint8_t next = Upper(kit.WaitKey());
-      while (next == '[') next = Upper(kit.WaitKey());
+      uint8_t next = common::UpperChar(kit.WaitKey());
+      while (next == '[') next = common::UpperChar(kit.WaitKey());
       if (next == 'A') return Command::Up;
       if (next == 'B') return Command::Down;
       if (next == 'C' || next == 'D') continue;

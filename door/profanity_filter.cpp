@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/text.h"
 #include "host/dos_file.h"
 
 namespace door {
@@ -13,8 +14,7 @@ constexpr std::array<std::string_view, kBuiltInWords> kBuiltIn = {
 
 std::string UpperAscii(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  for (char& c : out) c = common::UpperChar(c);
   return out;
 }
 

@@ -18,8 +18,6 @@ void CutToMax(std::string& text) {
   if (text.size() > kMaxText) text.resize(kMaxText);
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 int HexValue(char c) {
   if (c >= '1' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -28,7 +26,7 @@ int HexValue(char c) {
 
 // The characters that end an escape sequence for "~G" (compared upper-cased).
 bool EndsSequenceForClasses(char c) {
-  switch (Upper(c)) {
+  switch (common::UpperChar(c)) {
     case '\x0E': case 'A': case 'B': case 'C': case 'D': case 'F': case 'H':
     case 'J': case 'K': case 'M': case 'S': case 'U':
       return true;
@@ -53,7 +51,7 @@ enum class CharClass { Upper, Lower, Digit, Symbol };
 CharClass ClassOf(char c) {
   if (c >= 'A' && c <= 'Z') return CharClass::Upper;
   if (c >= 'a' && c <= 'z') return CharClass::Lower;
-  if (c >= '0' && c <= '9') return CharClass::Digit;
+  if (common::IsDigit(c)) return CharClass::Digit;
   return CharClass::Symbol;
 }
 
@@ -143,7 +141,7 @@ std::string ExpandCodes(std::string_view input, std::string_view userName,
     text.erase(p, 1);
     scan = p;
     if (p >= text.size()) break;   // a lone "~" at the very end is dropped
-    char code = Upper(text[p]);
+    char code = common::UpperChar(text[p]);
     int hex = HexValue(code);
     if (hex > 0) {
       text.erase(p, 1);
@@ -216,7 +214,7 @@ void StripEscapes(std::string& text) {
       std::string_view digits(text.data() + i + 2, end - i - 2);
       bool allDigits = !digits.empty() && digits.size() <= 3 &&
                        std::all_of(digits.begin(), digits.end(),
-                                   [](char d) { return d >= '0' && d <= '9'; });
+                                   [](char d) { return common::IsDigit(d); });
       if (allDigits || digits.empty()) {
         int n = digits.empty() ? 1 : std::stoi(std::string(digits));
         out.append(static_cast<size_t>(n), ' ');

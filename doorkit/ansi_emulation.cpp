@@ -1,5 +1,6 @@
 #include "doorkit/ansi_emulation.h"
 
+#include "common/text.h"
 #include "doorkit/ansi_music.h"
 
 namespace doorkit {
@@ -18,8 +19,6 @@ bool IsFinal(uint8_t c) {
       return false;
   }
 }
-
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -95,12 +94,12 @@ int AnsiEmulation::NumberAt(size_t pos, int* digits) const {
   *digits = 0;
   if (pos < 1 || pos > EscBuffer_.size()) return 0;
   uint8_t first = static_cast<uint8_t>(EscBuffer_[pos - 1]);
-  if (!IsDigit(first)) return 0;
+  if (!common::IsDigit(first)) return 0;
   *digits = 1;
   int value = first - '0';
   if (pos + 1 <= EscBuffer_.size()) {
     uint8_t second = static_cast<uint8_t>(EscBuffer_[pos]);
-    if (IsDigit(second)) {
+    if (common::IsDigit(second)) {
       *digits = 2;
       value = value * 10 + (second - '0');
     }

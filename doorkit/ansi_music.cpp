@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/text.h"
+
 namespace doorkit {
 
 namespace {
@@ -31,8 +33,6 @@ uint32_t Millis(double ms) {
   return static_cast<uint32_t>(ms + 1e-9);
 }
 
-uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -55,7 +55,7 @@ void AnsiMusic::PlayMusic(std::string_view music) {
   auto readNumber = [&](bool* found) -> uint16_t {
     uint16_t n = 0;
     *found = false;
-    while (pos < length && IsDigit(at(pos))) {
+    while (pos < length && common::IsDigit(at(pos))) {
       n = static_cast<uint16_t>(n * 10 + (at(pos) - '0'));
       *found = true;
       ++pos;
@@ -78,7 +78,7 @@ void AnsiMusic::PlayMusic(std::string_view music) {
 
   MusicSettings& s = settings_;
   while (pos + 1 < length) {
-    const uint8_t c = Upper(at(pos++));
+    const uint8_t c = common::UpperChar(at(pos++));
     bool found = false;
     if (c >= 'A' && c <= 'G') {
       const int index = s.MusicOctave * 12 + NoteSemitone[c - 'A'];
@@ -94,7 +94,7 @@ void AnsiMusic::PlayMusic(std::string_view music) {
         ++pos;
         f = index > 0 ? NoteFrequency[index - 1] : 0;   // below the table: silent
       }
-      if (IsDigit(at(pos))) {
+      if (common::IsDigit(at(pos))) {
         const uint16_t n = readNumber(&found);
         if (n > 0) {   // a length of 0 keeps the default
           const double part = (1.0 / n) / 0.25;

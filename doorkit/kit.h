@@ -34,6 +34,7 @@ namespace doorkit {
 class AnsiEmulation;
 class AnsiMusic;
 class ScreenSlots;
+struct CommandLine;
 
 // The kit's ANSI colour strings: 0-15 foreground by PC colour, 40 + b the PC
 // background b, 16-39 empty. Every foreground entry resets the attributes.
@@ -63,11 +64,6 @@ CallPreview PreviewCall(const std::vector<std::string>& args);
 // The console a call is watched on: a local call may use the terminal it
 // runs in; a remote call only DORVIK_CONSOLE (its stdio may be the caller).
 host::ConsoleKind ConsoleKindFor(bool local);
-
-// Capitalises a name: JOHN SMITH -> John Smith, the cool bbs -> The Cool BBS.
-std::string ProperName(std::string_view text);
-// True when a file of that (DOS) name can be opened.
-bool FileExists(std::string_view fileName);
 
 // Status bar helpers.
 std::string TwoDigits(int32_t n);              // exactly two characters
@@ -175,6 +171,11 @@ class Kit {
   // A console screen line: pieces of text, each in its console attribute.
   using ScreenLine = std::vector<std::pair<uint8_t, std::string>>;
   [[noreturn]] void EndWithScreen(const std::vector<ScreenLine>& lines, bool removeHandler);
+  // The start-up's own parts.
+  [[noreturn]] void EndWithUsage();
+  [[noreturn]] void EndWithMissingDropFile(const CommandLine& commandLine);
+  void StartCallValues();       // the call clock and the drop-file fields' start values
+  void OpenCallersLine();       // a remote call's line, or the FOSSIL error screen
   void WriteConsoleScreenLine(const ScreenLine& pieces);
   // How long to sleep until SecondsSince(earlier) reaches `seconds` on the
   // tick clock (0 when it already has).

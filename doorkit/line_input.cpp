@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "doorkit/init_dorvik.h"
 #include "doorkit/kit.h"
+#include "doorkit/numbers.h"
 
 namespace doorkit {
 namespace {

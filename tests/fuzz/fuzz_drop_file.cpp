@@ -15,7 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "doorkit/init_dorvik.h"
+#include "doorkit/command_line.h"
+#include "doorkit/drop_file.h"
 #include "doorkit/kit.h"
 #include "fuzz_support.h"
 #include "host/speaker.h"

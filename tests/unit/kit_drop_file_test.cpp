@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "doorkit/init_dorvik.h"
+#include "doorkit/command_line.h"
+#include "doorkit/drop_file.h"
 #include "doorkit/kit.h"
 #include "kit_fakes.h"
 

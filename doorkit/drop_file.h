@@ -1,8 +1,7 @@
 #pragma once
-// The pieces of InitDorvik that read the command line and the drop file,
-// apart from the kit so they can be checked on their own.
+// The drop files a BBS leaves for the door, DORINFOn.DEF and DOOR.SYS, read
+// into the call record.
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,25 +9,10 @@
 #include <vector>
 
 #include "doorkit/call_info.h"
+#include "doorkit/command_line.h"
+#include "host/dos_file.h"
 
 namespace doorkit {
-
-struct CommandLine {
-  bool HasParameters = false;
-  int16_t NodeNumber = 1;
-  std::string DropPath;
-  bool ForceDorinfo1 = false;
-  bool ForceDoorSys = false;
-  char ForcedTasker = 0;        // upper-cased third character of -@, 0 when none
-  double SliceInterval = 1.0;   // -S figure / 100
-};
-
-CommandLine ParseCommandLine(const std::vector<std::string>& args);
-
-// The drop file the command line names, with its path ("DOOR.SYS" with -!).
-std::string DropFileName(const CommandLine& commandLine);
-// The name alone, as the drop-file error screen names it.
-std::string DropFileBaseName(const CommandLine& commandLine);
 
 // A drop file read the way the BBS's text file is read: whole lines for text
 // fields, blank-separated tokens for numbers.
@@ -63,12 +47,21 @@ enum class DropFileError { None, BadNumber };
 // and says so (the kit then ends with an input error).
 DropFileError ReadDorinfo(DropFileReader& reader, CallInfo& info);
 DropFileError ReadDoorSys(DropFileReader& reader, CallInfo& info);
-// Step 10: the names capitalised and put together.
+// The names capitalised, and with DORINFOn.DEF the full names put together
+// from first and last.
 void SettleNames(CallInfo& info, bool doorSys);
 
-// Number syntax of the drop files and command line: leading blanks, a sign,
-// decimal digits or "$" and hex digits. False when the text is not a number.
-bool ParseLong(std::string_view text, int32_t& value);
-bool ParseReal(std::string_view text, double& value);
+// Reads the open drop file `text` (DOOR.SYS with -!, else DORINFOn.DEF) into
+// `info` and closes it.
+DropFileError ReadDropFile(const CommandLine& commandLine, host::TextReader& text, CallInfo& info);
+// Reads the drop file the command line names into `info`; false when it
+// cannot be opened.
+bool ReadDropFile(const CommandLine& commandLine, CallInfo& info, DropFileError& error);
+
+// Capitalises a name: JOHN SMITH -> John Smith, the cool bbs -> The Cool BBS.
+std::string ProperName(std::string_view text);
+// True when a file of that (DOS) name can be opened for reading, which is
+// what a drop file needs; host::FileExists asks only whether it is a file.
+bool FileOpens(std::string_view fileName);
 
 }  // namespace doorkit
