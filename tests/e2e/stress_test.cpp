@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "door_e2e.h"
+#include "node_drivers.h"
 
 namespace harness {
 namespace {
@@ -43,8 +43,6 @@ bool LongForm() {
 
 StressSize Size() { return LongForm() ? StressSize{32, 100, 120} : StressSize{8, 30, 60}; }
 
-std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-std::string Three(int n) { return (n < 100 ? "0" : "") + Two(n); }
 std::string BoothTopic(int b) { return "Booth " + Three(b); }
 std::string CallerLast(int c) { return "CALLER" + Two(c); }
 // As the door's ProperName writes it: "Node Caller07".
@@ -56,61 +54,7 @@ std::string OwnAnswer(int c, int b) { return "Own " + Two(c) + " on " + Three(b)
 // a few callers each.
 bool TakesOther(int c, int b) { return b % 2 == 1 && b % 8 == c % 8; }
 
-// What the callers saw, as their screens confirmed it.
-struct CallerLog {
-  std::vector<std::string> votes;                          // topics, one per confirmed vote
-  std::vector<std::pair<std::string, std::string>> others; // topic, own answer
-  bool created = false;
-  int exitCode = kStillRunning;
-  std::string error;
-  double seconds = 0;
-};
-
-#define STEP(cond)                                                     \
-  do {                                                                 \
-    ::testing::AssertionResult step_ = (cond);                         \
-    if (!step_) {                                                      \
-      log.error = std::string(#cond) + ": " + step_.message();         \
-      return;                                                          \
-    }                                                                  \
-  } while (0)
-
-std::string Trim(std::string s) {
-  size_t a = s.find_first_not_of(' ');
-  return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-// The main menu's bar on `item`, however long a loaded machine takes.
-::testing::AssertionResult BarOn(Side& caller, int item, double timeout) {
-  return caller.WaitUntil(
-      [item](const VTerminal& t) {
-        for (int i = 1; i <= 4; ++i) {
-          bool lit = t.Bg(kItems[i - 1].column + 1, kItems[i - 1].row) == 1;
-          if (lit != (i == item)) return false;
-        }
-        return t.Cursor() == Position{44, 20};
-      },
-      "the bar on item " + std::to_string(item), timeout);
-}
-
-// A booth's answers and its "Select: " prompt (or "More?" within the
-// answers). The results page also leaves a "Select: " behind for a moment
-// before the frame is drawn over it; its lines carry percentages.
-bool BoothPage(const VTerminal& s) {
-  if (!s.HasTextAt("Select: ", 4, 21) && !s.HasTextAt("More? (Y/n)", 4, 21)) return false;
-  std::string first = s.RowTrimmed(9);
-  return first.rfind("[01] ", 0) == 0 && first.find('%') == std::string::npos;
-}
-
-// A message pause ends on the door's clock, which only the test moves.
-::testing::AssertionResult PastPause(DoorProcess& door, std::string_view text, int column, int row,
-                                     double timeout) {
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    door.AdvanceClock(2.5);
-    if (door.Caller().WaitForText(text, column, row, 0.5)) return ::testing::AssertionSuccess();
-  }
-  return door.Caller().WaitForText(text, column, row, timeout);
-}
+using CallerLog = VisitLog;
 
 class Stress {
  public:
@@ -173,118 +117,37 @@ class Stress {
 
   // One caller: vote on all new booths, then create one, then leave.
   void RunCaller(int c) {
-    CallerLog& log = logs_[static_cast<size_t>(c)];
-    const double t = size_.timeout;
-    auto start = std::chrono::steady_clock::now();
-    DoorProcess door(Door("drop" + Two(c)));
-    Side& caller = door.Caller();
-    const VTerminal& screen = caller.Screen();
-
-    STEP(caller.WaitForText("press [enter] to continue", 29, 18, t));
-    caller.Send("\r");
-    STEP(caller.WaitForText("Main Menu", 38, 8, t));
-    STEP(BarOn(caller, 1, t));
-    caller.Send("\r");
-    // The list pages at eleven: stop it, then take every booth in turn.
-    for (;;) {
-      STEP(caller.WaitUntil(
-          [](const VTerminal& s) {
-            return s.HasTextAt("More? (Y/n)", 4, 21) || s.HasTextAt("Vote on all new topics? (Y/n)", 4, 21);
-          },
-          "the list's question", t));
-      if (screen.HasTextAt("More? (Y/n)", 4, 21)) {
-        caller.Send("n");
-        STEP(caller.WaitForText("Vote on all new topics? (Y/n)", 4, 21, t));
-      }
-      caller.Send("y");
-      break;
-    }
-    for (;;) {
-      STEP(caller.WaitUntil(
-          [](const VTerminal& s) { return BoothPage(s) || s.HasTextAt("Main Menu", 38, 8); },
-          "the next booth or the menu", t));
-      if (screen.HasTextAt("Main Menu", 38, 8)) break;
-      if (screen.HasTextAt("More? (Y/n)", 4, 21)) {
-        caller.Send("y");
-        STEP(caller.WaitForText("Select: ", 4, 21, t));
-      }
-      // Row 5 inside the frame: columns 4 to 77.
-      const std::string topic = Trim(screen.Text(4, 5, 74));
-      int otherNumber = 0;
-      for (int row = 9; row <= 19; ++row) {
-        std::string line = screen.RowTrimmed(row);
-        if (line.size() == 10 && line.substr(5) == "Other") otherNumber = std::stoi(line.substr(1, 2));
-      }
+    VisitPlan plan;
+    plan.ownAnswer = [c](const std::string& topic) {
       int b = topic.rfind("Booth ", 0) == 0 ? std::stoi(topic.substr(6)) : 0;
-      if (b > 0 && otherNumber > 0 && TakesOther(c, b)) {
-        caller.Send(std::to_string(otherNumber) + "\r");
-        STEP(caller.WaitForText("[Enter New Vote Choice]", 29, 6, t));
-        caller.Send(OwnAnswer(c, b) + "\r");
-        STEP(caller.WaitForText("Vote for this? (Y/n)? ", 4, 22, t));
-        caller.Send("y");
-        STEP(caller.WaitForText("enter", 73, 21, t));
-        log.others.emplace_back(topic, OwnAnswer(c, b));
-      } else {
-        caller.Send(std::to_string(1 + (c + b) % 2) + "\r");
-        STEP(caller.WaitForText("Vote for this? (Y/n)? ", 4, 22, t));
-        caller.Send("y");
-        STEP(caller.WaitForText("enter", 73, 21, t));
-      }
-      log.votes.push_back(topic);
+      return b > 0 && TakesOther(c, b) ? OwnAnswer(c, b) : std::string();
+    };
+    plan.choice = [c](const std::string& topic) {
+      int b = topic.rfind("Booth ", 0) == 0 ? std::stoi(topic.substr(6)) : 0;
+      return 1 + (c + b) % 2;
+    };
+    plan.createdTopic = CreatedTopic(c);
+    plan.createdQuestion = "Made by " + Two(c) + "?";
+    plan.onVote = [this, c] {
       if (c == 0) firstCallerVotes_.fetch_add(1);
       allVotes_.fetch_add(1);
-      caller.Send("\r");
-    }
-
-    STEP(BarOn(caller, 1, t));
-    caller.Send("22\r");
-    STEP(caller.WaitForText("[Enter Topic]", 34, 6, t));
-    caller.Send(CreatedTopic(c) + "\r");
-    STEP(caller.WaitForText("[Enter Question]", 32, 6, t));
-    caller.Send("Made by " + Two(c) + "?\r");
-    STEP(caller.WaitForText("Enter Possible Answer #01", 4, 21, t));
-    caller.Send("Alpha\rBeta\r\r");
-    STEP(caller.WaitForText("Allow users to add their own responses", 4, 21, t));
-    caller.Send("y");
-    STEP(caller.WaitForText("Save? (Y/n)", 4, 21, t));
-    caller.Send("y");
-    STEP(caller.WaitForText("Topic Added", 4, 21, t));
-    log.created = true;
-    STEP(PastPause(door, "Main Menu", 38, 8, t));
-    STEP(BarOn(caller, 3, t));
-    caller.Send("2\r");   // item 4, Return to BBS: the normal end with its cleanup
-    log.exitCode = door.WaitForExit(t);
-    log.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    DoorProcess door(Door("drop" + Two(c)));
+    VoteCreateAndLeave(door, plan, logs_[static_cast<size_t>(c)], size_.timeout);
   }
 
   // A caller who only passes through: the normal end's cleanup removes the
   // callers long gone while the others are voting.
   void RunCleaner() {
-    CallerLog& log = cleanerLog_;
-    const double t = size_.timeout;
     DoorProcess door(Door("dropcleanup"));
-    Side& caller = door.Caller();
-    STEP(caller.WaitForText("press [enter] to continue", 29, 18, t));
-    caller.Send("\r");
-    STEP(caller.WaitForText("Main Menu", 38, 8, t));
-    STEP(BarOn(caller, 1, t));
-    caller.Send("8\r");
-    log.exitCode = door.WaitForExit(t);
+    PassThrough(door, cleanerLog_, size_.timeout);
     votesAtCleanup_ = allVotes_.load();
   }
 
   // The setup, started with PackPending set, leaves at once and packs.
   void RunPacker() {
-    CallerLog& log = packerLog_;
-    const double t = size_.timeout;
-    Program p = Program::Plsetup(node_.dir);
-    DoorProcess setup(p);
-    Side& con = setup.Console();
-    STEP(con.WaitForText("General Setup Options", 29, 11, t));
-    con.SendKey(Key::Esc);
-    STEP(con.WaitForText("Pack datafile now? (Y/N)", 21, 14, t));
-    con.Send("y");
-    log.exitCode = setup.WaitForExit(t);
+    DoorProcess setup(Program::Plsetup(node_.dir));
+    LeaveAndPack(setup, packerLog_, size_.timeout);
     votesAtPack_ = allVotes_.load();
   }
 
