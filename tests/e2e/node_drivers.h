@@ -176,12 +176,14 @@ inline void PassThrough(DoorProcess& door, VisitLog& log, double t) {
 }
 
 // The setup, started with PackPending set, leaves at once and packs;
-// `packing` runs as the answer Y goes out.
-inline void LeaveAndPack(DoorProcess& setup, VisitLog& log, double t, const std::function<void()>& packing = {}) {
+// `answering` runs just before the answer Y goes out, `packing` just after.
+inline void LeaveAndPack(DoorProcess& setup, VisitLog& log, double t, const std::function<void()>& packing = {},
+                         const std::function<void()>& answering = {}) {
   Side& con = setup.Console();
   NODE_STEP(con.WaitForText("General Setup Options", 29, 11, t));
   con.SendKey(Key::Esc);
   NODE_STEP(con.WaitForText("Pack datafile now? (Y/N)", 21, 14, t));
+  if (answering) answering();
   con.Send("y");
   if (packing) packing();
   log.exitCode = setup.WaitForExit(t);

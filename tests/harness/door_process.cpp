@@ -203,6 +203,7 @@ std::vector<Side::TelnetCommand> Side::TelnetReceived() const {
 void Side::Write(std::string_view bytes) {
   std::lock_guard lock(writeMu_);
   if (fd_ < 0) {
+    if (mayVanish_) return;
     ADD_FAILURE() << "cannot send " << Escaped(bytes) << " on the " << name_ << " side: it is not connected";
     return;
   }
@@ -856,6 +857,10 @@ void DoorProcess::CloseConsole() {
 
 void DoorProcess::Signal(int sig) {
   if (!Exited()) ::kill(pid_, sig);
+}
+
+void DoorProcess::MayVanish() {
+  for (Side* side : Sides()) side->mayVanish_ = true;
 }
 
 double DoorProcess::CpuSeconds() const {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -167,6 +168,7 @@ class Side {
   TelnetCommand telnetCurrent_{};
   std::mutex writeMu_;     // orders writes against the pump closing fd_
   bool hangUpRequested_ = false;
+  std::atomic<bool> mayVanish_{false};
 };
 
 class DoorProcess {
@@ -204,6 +206,9 @@ class DoorProcess {
   // Closes the harness's end of the console pty.
   void CloseConsole();
   void Signal(int sig);
+  // The test kills the program at random moments: keys sent after it is
+  // gone are dropped instead of failing the test. Call before sending.
+  void MayVanish();
 
   // Processor time the program used so far (user + system, all threads).
   double CpuSeconds() const;
