@@ -4,15 +4,13 @@
 #include <array>
 
 #include "data/data_record_mover.h"
+#include "host/dos_error.h"
 #include "host/exit.h"
 #include "host/shared_files.h"
 
 namespace data {
 namespace {
 
-constexpr int kErrorFileNotFound = 2;
-constexpr int kErrorAccessDenied = 5;
-constexpr int kErrorWriteFailed = 101;
 // The record mover's work buffer, as the Parts give it.
 constexpr size_t kMoverBuffer = 2560;
 
@@ -22,7 +20,7 @@ void OpenOrCreate(host::DosFile& file, std::string_view name, size_t recordSize)
   int err = file.TryOpen(name, host::DosFile::Mode::Reset, recordSize);
   // Not a rewrite: a node starting at the same moment may already have
   // created the file and written its first record.
-  if (err == kErrorFileNotFound) {
+  if (err == host::kDosFileNotFound) {
     err = host::CreateIfMissing(name);
     if (err == 0) err = file.TryOpen(name, host::DosFile::Mode::Reset, recordSize);
   }
@@ -30,7 +28,7 @@ void OpenOrCreate(host::DosFile& file, std::string_view name, size_t recordSize)
   // vote; DOS refuses the read/write open itself.
   if (err == 0 && !file.IsWritable()) {
     file.Close();
-    err = kErrorAccessDenied;
+    err = host::kDosAccessDenied;
   }
   if (err != 0) host::RunTimeError(err, name);
 }
@@ -123,7 +121,7 @@ int32_t AppendAnswerLocked(host::DosFile& answers, std::string_view text) {
   const std::string encoded = EncodeAnswer(text);
   const uint64_t position = answers.ByteSize();
   if (position + encoded.size() > static_cast<uint64_t>(INT32_MAX))
-    host::RunTimeError(kErrorWriteFailed, answers.Name());
+    host::RunTimeError(host::kDosDiskWriteError, answers.Name());
   answers.WriteAt(position, encoded.data(), encoded.size());
   return static_cast<int32_t>(position);
 }

@@ -7,14 +7,12 @@
 #include "doorkit/command_line.h"
 #include "doorkit/drop_file.h"
 #include "doorkit/kit.h"
+#include "host/dos_error.h"
 #include "host/dos_file.h"
 #include "host/exit.h"
 
 namespace doorkit {
 namespace {
-
-// Turbo-style "invalid numeric format": the code a bad number line ends with.
-constexpr int kInvalidNumericFormat = 106;
 
 std::string Rule() { return std::string(79, '\xC4'); }
 
@@ -142,7 +140,7 @@ void Kit::InitDorvik(const std::vector<std::string>& args) {
   DropFileError error = ReadDropFile(cl, text, Info);
   // Now the kind of call is known, and with it whose console this is.
   if (!console_) OpenConsoleOfKind(ConsoleKindFor(IsLocal()));
-  if (error != DropFileError::None) host::RunTimeError(kInvalidNumericFormat, fileName);
+  if (error != DropFileError::None) host::RunTimeError(host::kDosInvalidNumericFormat, fileName);
   SettleNames(Info, cl.ForceDoorSys);
 
   // The door's window is rows 1-23, above the status bar.

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "host/console.h"
+#include "host/dos_error.h"
 #include "host/queued_output.h"
 
 extern char** environ;
@@ -19,20 +20,20 @@ namespace {
 
 int DosErrorFor(int error) {
   switch (error) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case EACCES: case EPERM: case EISDIR: return 5;
-    case ENOEXEC: return 11;
-    default: return 8;  // ENOMEM, E2BIG, EAGAIN ...: it could not be started
+    case ENOENT: return kDosFileNotFound;
+    case ENOTDIR: return kDosPathNotFound;
+    case EACCES: case EPERM: case EISDIR: return kDosAccessDenied;
+    case ENOEXEC: return kDosBadFormat;
+    default: return kDosNotEnoughMemory;  // ENOMEM, E2BIG, EAGAIN ...: it could not be started
   }
 }
 
 // A path whose directory does not exist is "path not found" on DOS.
 int MissingProgramError(const std::string& program) {
   size_t slash = program.rfind('/');
-  if (slash == std::string::npos || slash == 0) return 2;
+  if (slash == std::string::npos || slash == 0) return kDosFileNotFound;
   struct stat st {};
-  return stat(program.substr(0, slash).c_str(), &st) == 0 ? 2 : 3;
+  return stat(program.substr(0, slash).c_str(), &st) == 0 ? kDosFileNotFound : kDosPathNotFound;
 }
 
 int Spawn(pid_t* pid, const std::vector<std::string>& argv, int in, int out) {

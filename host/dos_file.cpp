@@ -11,16 +11,12 @@
 #include <cstring>
 #include <vector>
 
+#include "host/dos_error.h"
 #include "host/exit.h"
 #include "host/queued_output.h"
 
 namespace host {
 namespace {
-
-constexpr int kErrorReadPastEnd = 100;
-constexpr int kErrorWriteFailed = 101;
-constexpr int kErrorNotOpen = 103;
-constexpr int kErrorAccessDenied = 5;
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -95,7 +91,7 @@ int ErrorForOpen(const std::string& path, int err) {
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0) {
       struct stat st {};
-      if (::stat(path.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 3;
+      if (::stat(path.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosPathNotFound;
     }
   }
   return DosErrorFromErrno(err);
@@ -110,7 +106,7 @@ int OpenChecked(const std::string& path, int flags, bool regularOnly, int& fd) {
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (regularOnly && !S_ISREG(st.st_mode))) {
     ::close(fd);
     fd = -1;
-    return kErrorAccessDenied;
+    return kDosAccessDenied;
   }
   int fl = ::fcntl(fd, F_GETFL);
   if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
@@ -119,32 +115,32 @@ int OpenChecked(const std::string& path, int flags, bool regularOnly, int& fd) {
 
 }  // namespace
 
-int DosErrorFromErrno(int err) {
+DosError DosErrorFromErrno(int err) {
   switch (err) {
-    case 0: return 0;
-    case ENOENT: return 2;
+    case 0: return kDosOk;
+    case ENOENT: return kDosFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return 3;
+    case ELOOP: return kDosPathNotFound;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE: return kDosTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
     case ETXTBSY:
-    case EBUSY: return 5;
-    case EBADF: return 6;
-    case ENOMEM: return 8;
-    case EXDEV: return 17;
-    case EDEADLK: return 33;  // lock violation
-    case ENOLCK: return 36;   // sharing buffer exceeded
-    case EEXIST: return 80;
+    case EBUSY: return kDosAccessDenied;
+    case EBADF: return kDosInvalidHandle;
+    case ENOMEM: return kDosNotEnoughMemory;
+    case EXDEV: return kDosNotSameDevice;
+    case EDEADLK: return kDosLockViolation;
+    case ENOLCK: return kDosSharingBufferExceeded;
+    case EEXIST: return kDosFileExists;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return kErrorWriteFailed;
-    case EIO: return 162;  // hardware failure
-    default: return 1;
+    case EFBIG: return kDosDiskWriteError;
+    case EIO: return kDosHardwareFailure;
+    default: return kDosInvalidFunction;
   }
 }
 
@@ -238,7 +234,7 @@ int DosFile::TryOpen(std::string_view dosName, Mode mode, size_t recordSize) {
     case Mode::Reset:
       err = OpenChecked(path, O_RDWR, true, fd);
       writable_ = true;
-      if (err == kErrorAccessDenied) {
+      if (err == kDosAccessDenied) {
         int readErr = OpenChecked(path, O_RDONLY, true, fd);
         if (readErr == 0) {
           err = 0;
@@ -274,7 +270,7 @@ void DosFile::Close() {
 void DosFile::Fail(int dosError) const { RunTimeError(dosError, name_); }
 
 void DosFile::CheckOpen() const {
-  if (fd_ < 0) Fail(kErrorNotOpen);
+  if (fd_ < 0) Fail(kDosFileNotOpen);
 }
 
 void DosFile::Seek(uint64_t record) {
@@ -294,10 +290,10 @@ uint64_t DosFile::Size() const { return ByteSize() / recordSize_; }
 void DosFile::Read(void* buffer, size_t count) {
   CheckOpen();
   if (count > SIZE_MAX / recordSize_ || position_ > UINT64_MAX / recordSize_)
-    Fail(kErrorReadPastEnd);
+    Fail(kDosDiskReadError);
   size_t bytes = count * recordSize_;
   ssize_t n = PreadFull(fd_, buffer, bytes, position_ * recordSize_);
-  if (n < 0 || static_cast<size_t>(n) < bytes) Fail(kErrorReadPastEnd);
+  if (n < 0 || static_cast<size_t>(n) < bytes) Fail(kDosDiskReadError);
   position_ += count;
 }
 
@@ -313,29 +309,29 @@ size_t DosFile::ReadSome(void* buffer, size_t count) {
 
 void DosFile::Write(const void* buffer, size_t count) {
   CheckOpen();
-  if (!writable_) Fail(kErrorAccessDenied);
+  if (!writable_) Fail(kDosAccessDenied);
   if (count > SIZE_MAX / recordSize_ || position_ > UINT64_MAX / recordSize_)
-    Fail(kErrorWriteFailed);
+    Fail(kDosDiskWriteError);
   if (!PwriteFull(fd_, buffer, count * recordSize_, position_ * recordSize_))
-    Fail(kErrorWriteFailed);
+    Fail(kDosDiskWriteError);
   position_ += count;
 }
 
 void DosFile::Truncate() {
   CheckOpen();
-  if (!writable_) Fail(kErrorAccessDenied);
-  if (position_ > static_cast<uint64_t>(LLONG_MAX) / recordSize_) Fail(kErrorWriteFailed);
+  if (!writable_) Fail(kDosAccessDenied);
+  if (position_ > static_cast<uint64_t>(LLONG_MAX) / recordSize_) Fail(kDosDiskWriteError);
   int rc;
   do {
     rc = ::ftruncate(fd_, static_cast<off_t>(position_ * recordSize_));
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) Fail(kErrorWriteFailed);
+  if (rc != 0) Fail(kDosDiskWriteError);
 }
 
 void DosFile::ReadAt(uint64_t byteOffset, void* buffer, size_t bytes) {
   CheckOpen();
   ssize_t n = PreadFull(fd_, buffer, bytes, byteOffset);
-  if (n < 0 || static_cast<size_t>(n) < bytes) Fail(kErrorReadPastEnd);
+  if (n < 0 || static_cast<size_t>(n) < bytes) Fail(kDosDiskReadError);
 }
 
 size_t DosFile::ReadSomeAt(uint64_t byteOffset, void* buffer, size_t bytes) {
@@ -346,13 +342,13 @@ size_t DosFile::ReadSomeAt(uint64_t byteOffset, void* buffer, size_t bytes) {
 
 void DosFile::WriteAt(uint64_t byteOffset, const void* buffer, size_t bytes) {
   CheckOpen();
-  if (!writable_) Fail(kErrorAccessDenied);
-  if (!PwriteFull(fd_, buffer, bytes, byteOffset)) Fail(kErrorWriteFailed);
+  if (!writable_) Fail(kDosAccessDenied);
+  if (!PwriteFull(fd_, buffer, bytes, byteOffset)) Fail(kDosDiskWriteError);
 }
 
 void DosFile::Sync() {
   CheckOpen();
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(kErrorWriteFailed);
+  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(kDosDiskWriteError);
 }
 
 DosFile::Lock DosFile::LockBytes(uint64_t start, uint64_t length, bool exclusive) const {
@@ -363,7 +359,7 @@ DosFile::Lock DosFile::LockBytes(uint64_t start, uint64_t length, bool exclusive
 DosFile::Lock DosFile::LockRecords(uint64_t first, uint64_t count, bool exclusive) const {
   CheckOpen();
   uint64_t limit = static_cast<uint64_t>(LLONG_MAX) / recordSize_;
-  if (first > limit || count > limit) Fail(kErrorReadPastEnd);
+  if (first > limit || count > limit) Fail(kDosDiskReadError);
   return Lock(fd_, first * recordSize_, count * recordSize_, exclusive, name_);
 }
 
@@ -393,7 +389,7 @@ int SetLock(int fd, short type, uint64_t start, uint64_t length, bool wait) {
 
 DosFile::Lock::Lock(int fd, uint64_t start, uint64_t length, bool exclusive,
                     std::string_view fileName) {
-  if (fd < 0) RunTimeError(kErrorNotOpen, fileName);
+  if (fd < 0) RunTimeError(kDosFileNotOpen, fileName);
   int err = SetLock(fd, exclusive ? F_WRLCK : F_RDLCK, start, length, true);
   // A handle opened read-only cannot hold a write lock; it will not write.
   if (err == EBADF && exclusive) err = SetLock(fd, F_RDLCK, start, length, true);
@@ -455,7 +451,7 @@ bool TextReader::Fill() {
   do {
     n = ::read(fd_, chunk, sizeof chunk);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) RunTimeError(kErrorReadPastEnd, name_);
+  if (n < 0) RunTimeError(kDosDiskReadError, name_);
   if (n == 0) {
     eof_ = true;
     return false;

@@ -4,8 +4,7 @@
 // Names are DOS names (PLARK.DAT); an existing file is found whatever the
 // case of its name on disk, a new one is created as spelled. Every failure
 // that DOS would report as a run-time I/O error ends the program through
-// host::RunTimeError with the DOS error number (2 file not found, 3 path not
-// found, 5 access denied, 100 read past end, 101 write failed, ...), unless
+// host::RunTimeError with the DOS error number (host/dos_error.h), unless
 // the Try* form is used.
 
 #include <cstddef>
@@ -13,10 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "host/dos_error.h"
+
 namespace host {
 
 // The DOS error number for an errno value.
-int DosErrorFromErrno(int err);
+DosError DosErrorFromErrno(int err);
 
 // The on-disk path for a DOS name: an existing entry matched without regard
 // to case (directory parts included), else the name as spelled. "/" and "\"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/data_files.h"
+#include "host/dos_error.h"
 #include "host/dos_file.h"
 #include "host/exit.h"
 #include "setup/windows.h"
@@ -79,7 +80,7 @@ PackResult PackAnswerFile() {
       const auto answerCount = static_cast<size_t>(data::AnswerCount(booth));
       for (size_t j = 0; j < answerCount; ++j) {
         std::string bytes = data::EncodeAnswer(data::ReadAnswer(answers, booth.AnswerPos[j]));
-        if (size + bytes.size() > static_cast<uint64_t>(INT32_MAX)) host::RunTimeError(101, kTempAnswerFileName);
+        if (size + bytes.size() > static_cast<uint64_t>(INT32_MAX)) host::RunTimeError(host::kDosDiskWriteError, kTempAnswerFileName);
         moved[record][j] = static_cast<int32_t>(size);
         packed.WriteAt(size, bytes.data(), bytes.size());
         size += bytes.size();

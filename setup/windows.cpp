@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "host/dos_error.h"
 #include "host/exit.h"
 #include "setup/help_viewer.h"
 
@@ -177,8 +178,7 @@ void RequireWritable(host::DosFile& file) {
   if (!file.IsOpen() || file.IsWritable()) return;
   const std::string name = file.Name();
   file.Close();
-  constexpr int kErrorAccessDenied = 5;
-  host::RunTimeError(kErrorAccessDenied, name);
+  host::RunTimeError(host::kDosAccessDenied, name);
 }
 
 }  // namespace setup
