@@ -73,6 +73,25 @@ BoothRecord ReadBooth(host::DosFile& booths, uint32_t record) {
   return ReadBoothLocked(booths, record);
 }
 
+BoothScan::BoothScan(host::DosFile& booths)
+    : booths_(booths), block_(kBlockBooths * BoothRecord::kSize) {}
+
+bool BoothScan::Read(uint32_t record, BoothRecord& booth) {
+  if (record < first_ || record - first_ >= count_) {
+    auto lock = booths_.LockRecords(record, kBlockBooths, false);
+    const uint32_t count = BoothCount(booths_);
+    first_ = record;
+    count_ = record < count ? std::min<uint32_t>(kBlockBooths, count - record) : 0;
+    if (count_ == 0) return false;
+    booths_.Seek(record);
+    booths_.Read(block_.data(), count_);
+  }
+  const size_t offset = size_t{record - first_} * BoothRecord::kSize;
+  booth = BoothRecord::Decode(std::span<const uint8_t, BoothRecord::kSize>(
+      block_.data() + offset, BoothRecord::kSize));
+  return true;
+}
+
 bool TryReadBooth(host::DosFile& booths, uint32_t record, BoothRecord& booth) {
   auto lock = LockBoothRecord(booths, record, false);
   if (record >= BoothCount(booths)) return false;

@@ -67,6 +67,28 @@ BoothRecord ReadBoothLocked(host::DosFile& booths, uint32_t record);
 // the end: the setup may delete booths while a caller picks one.
 bool TryReadBooth(host::DosFile& booths, uint32_t record, BoothRecord& booth);
 
+// Reads booths in record order through a fixed block of booths. A block is
+// read under one shared lock on its records, so every booth in it is whole,
+// as ReadBooth gives it, and it is as fresh as the moment the scan reached
+// the block's first booth. After a wait (the caller at a prompt), Forget the
+// block, so what other nodes wrote meanwhile is read.
+class BoothScan {
+ public:
+  static constexpr size_t kBlockBooths = 25;  // 64,000 bytes
+
+  explicit BoothScan(host::DosFile& booths);
+  // Booth `record`; false when the file now ends before it (the setup may
+  // delete booths during a scan).
+  bool Read(uint32_t record, BoothRecord& booth);
+  void Forget() { count_ = 0; }
+
+ private:
+  host::DosFile& booths_;
+  std::vector<uint8_t> block_;
+  uint32_t first_ = 0;
+  uint32_t count_ = 0;
+};
+
 // Writes the whole record at `record` under an exclusive lock on it.
 void WriteBooth(host::DosFile& booths, uint32_t record, const BoothRecord& booth);
 void WriteBoothLocked(host::DosFile& booths, uint32_t record, const BoothRecord& booth);

@@ -212,18 +212,21 @@ void BoothList(Door& door, ListMode mode) {
     kit.MoveCursor(1, 9);
     RefreshCallerIndex(door);
 
-    // The booths that concern the caller, eleven a page.
+    // The booths that concern the caller, eleven a page. Booths added during
+    // the pass are not listed; booths the setup deletes meanwhile end it early.
     const uint32_t total = data::BoothCount(booths);
-    for (uint32_t record = 0; record < total; ++record) {
-      data::BoothRecord booth = data::ReadBooth(booths, record);
-      if (!Listed(mode, booth, door.caller.UserIndex)) continue;
+    data::BoothScan scan(booths);
+    data::BoothRecord listedBooth;
+    for (uint32_t record = 0; record < total && scan.Read(record, listedBooth); ++record) {
+      if (!Listed(mode, listedBooth, door.caller.UserIndex)) continue;
       ++listed;
       out.ShowLine(c.BorderColor + "[" + c.HighlightColor +
                    TwoDigitNumber(static_cast<int32_t>(record + 1)) + c.BorderColor + "] " +
-                   c.NormalColor + booth.Topic.Text());
+                   c.NormalColor + listedBooth.Topic.Text());
       if (listed % kPageLines == 0) {
         if (!AskMore(door)) break;
         ClearListRows(door);
+        scan.Forget();  // the caller may have taken minutes
       }
     }
 
