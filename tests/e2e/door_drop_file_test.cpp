@@ -41,7 +41,7 @@ TEST(DoorDropFile, Door32OverAnInheritedTelnetSocket) {
   ASSERT_TRUE(VisitAndLeave(door));
   const VTerminal& t = door.Caller().Screen();
   EXPECT_TRUE(t.RowIs(3, " " + Utf("\xFE") + " Returning to H1 Test BBS"));
-  std::vector<door::UserRecord> users = node.ReadUsers();
+  std::vector<data::UserRecord> users = node.ReadUsers();
   ASSERT_EQ(users.size(), 1u);
   EXPECT_EQ(users[0].Name.Text(), "Alice O'neil-Smith");
 }
@@ -56,7 +56,7 @@ TEST(DoorDropFile, Door32OverStdioWithHandleMinusOne) {
   ASSERT_TRUE(VisitAndLeave(door));
   const VTerminal& t = door.Caller().Screen();
   EXPECT_TRUE(t.RowIs(3, " " + Utf("\xFE") + " Returning to H1 Test BBS"));
-  std::vector<door::UserRecord> users = node.ReadUsers();
+  std::vector<data::UserRecord> users = node.ReadUsers();
   ASSERT_EQ(users.size(), 1u);
   EXPECT_EQ(users[0].Name.Text(), "Alice O'neil-Smith");
 }
