@@ -129,7 +129,7 @@ struct Visit {
   Visit() {
     doorkit::KitDevices devices;
     devices.OpenConsole = [](host::ConsoleKind) { return host::OpenConsole(host::ConsoleKind::Headless); };
-    devices.OpenLine = [this](int, uint32_t, std::string*) {
+    devices.OpenLine = [this](int, uint32_t, std::string_view, std::string*) {
       auto owned = std::make_unique<SinkLine>(&keys);
       line = owned.get();
       return std::unique_ptr<host::Line>(std::move(owned));

@@ -148,6 +148,13 @@ void ShowContinuePrompt(Door& door) {
   door.kit.WaitKey();
 }
 
+// DOOR.SYS names no BBS: the goodbye then says where the caller goes anyway.
+std::string ReturnTarget(const std::string& bbsName) {
+  std::string name = doorkit::ProperName(bbsName);
+  if (name.find_first_not_of(" \t") == std::string::npos) return "the BBS";
+  return name;
+}
+
 [[noreturn]] void NormalEnd(Door& door) {
   const ColorSet& c = door.colors;
   doorkit::Kit& kit = door.kit;
@@ -164,7 +171,7 @@ void ShowContinuePrompt(Door& door) {
   door.files.Booths.Close();
   door.files.Users.Close();
   door.out.ShowLine(c.HighlightColor + " \xFE " + c.NormalColor + "Returning to " +
-                    doorkit::ProperName(kit.Info.BbsName));
+                    ReturnTarget(kit.Info.BbsName));
   door.out.ShowLine(c.HighlightColor + " \xFE " + c.NormalColor + "Please wait...");
   door.out.ShowLine(c.BorderColor + std::string(79, '\xC4'));
   host::EndProgram(0);

@@ -15,8 +15,8 @@ struct CallInfo {
   bool ArrowKeysAsAnsi = false;    // local cursor keys become ESC [ A ... (set by the door)
   int16_t ComPort = 0;             // from the drop file; 0 is a local call
   int16_t NodeNumber = 1;          // -N
-  std::string DropPath;            // 50; -P, always ends in "\"
-  std::string BbsName;             // 50; DORINFOn.DEF only
+  std::string DropPath;            // -P, whole; always ends in "\" or "/"
+  std::string BbsName;             // 50; DORINFOn.DEF and DOOR32.SYS
   std::string SysopFirstName;      // 50
   std::string SysopLastName;       // 50
   std::string UserFirstName;       // 50
@@ -29,6 +29,11 @@ struct CallInfo {
   double TimeAllowed = 3600;       // seconds granted by the BBS
   bool AnsiEnabled = true;         // the door may change it
   int16_t FossilPort = 0;          // ComPort - 1, remote calls only
+  // DOOR32.SYS lines 1 and 2: 1 serial or 2 telnet, on the inherited
+  // descriptor given (-1: none, the call is on stdin/stdout). -1 and -1 for
+  // the other drop files.
+  int16_t CommType = -1;
+  int32_t CommHandle = -1;
 
   // The call clock and status bar.
   double CallStart = 0;            // seconds since midnight; moved back a day after midnight

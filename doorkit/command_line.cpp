@@ -6,12 +6,6 @@
 #include "doorkit/numbers.h"
 
 namespace doorkit {
-namespace {
-
-// The DOS string a -P path was kept in.
-constexpr size_t kPathField = 50;
-
-}  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
@@ -29,12 +23,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         break;
       case '!':
         cl.ForceDoorSys = true;
+        cl.ForceDoor32 = false;
+        break;
+      case '3':
+        cl.ForceDoor32 = true;
+        cl.ForceDoorSys = false;
         break;
       case '@':
         cl.ForcedTasker = arg.size() >= 3 ? common::UpperChar(arg[2]) : 0;
         break;
       case 'P': {
-        std::string path = arg.substr(0, kPathField).substr(2);
+        // Kept whole: a Linux path is often longer than a DOS string held.
+        std::string path = arg.substr(2);
         // A Linux path ends its directory with "/" as well.
         if (path.empty() || (path.back() != '\\' && path.back() != '/')) path += '\\';
         cl.DropPath = path;
@@ -52,11 +52,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string DropFileBaseName(const CommandLine& cl) {
+  if (cl.ForceDoor32) return "DOOR32.SYS";
   if (cl.ForceDoorSys) return "DOOR.SYS";
   if (cl.ForceDorinfo1) return "DORINFO1.DEF";
   return "DORINFO" + std::to_string(cl.NodeNumber) + ".DEF";
 }
 
 std::string DropFileName(const CommandLine& cl) { return cl.DropPath + DropFileBaseName(cl); }
+
+std::string Door32FileName(const CommandLine& cl) { return cl.DropPath + "DOOR32.SYS"; }
 
 }  // namespace doorkit

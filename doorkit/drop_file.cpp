@@ -1,5 +1,6 @@
 #include "doorkit/drop_file.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "common/text.h"
@@ -47,6 +48,34 @@ bool ReadRealToken(DropFileReader& reader, double& out) {
   std::string token = reader.ReadToken();
   out = 0;
   return token.empty() || ParseReal(token, out);
+}
+
+// A line's text without the blanks around it.
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// One whole line as a number; an empty line is 0.
+bool ReadNumberLine(DropFileReader& reader, int32_t& out) {
+  std::string line = reader.ReadText();
+  std::string_view text = Trimmed(line);
+  out = 0;
+  return text.empty() || ParseLong(text, out);
+}
+
+bool ReadRealLine(DropFileReader& reader, double& out) {
+  std::string line = reader.ReadText();
+  std::string_view text = Trimmed(line);
+  out = 0;
+  return text.empty() || ParseReal(text, out);
+}
+
+uint16_t LowBits(int32_t value) { return static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFF); }
+
+bool IsLockedRateFlag(std::string_view token) {
+  return token.size() == 1 && (common::UpperChar(token[0]) == 'Y' || common::UpperChar(token[0]) == 'N');
 }
 
 }  // namespace
@@ -120,8 +149,18 @@ DropFileError ReadDorinfo(DropFileReader& reader, CallInfo& info) {
 
 DropFileError ReadDoorSys(DropFileReader& reader, CallInfo& info) {
   info.ComPort = PortNumber(reader.ReadText());
-  for (int i = 2; i <= 4; ++i) reader.SkipLine();
-  if (!ReadWord(reader, info.Bps)) return DropFileError::BadNumber;
+  std::string rateLine = reader.ReadText();
+  for (int i = 3; i <= 4; ++i) reader.SkipLine();
+  std::string speed = reader.ReadToken();
+  if (IsLockedRateFlag(speed)) {
+    // The 31-line form: the rate is the caller's, on line 2.
+    DropFileReader rate = DropFileReader::FromLines({rateLine});
+    if (!ReadWord(rate, info.Bps)) return DropFileError::BadNumber;
+  } else {
+    int32_t value = 0;
+    if (!speed.empty() && !ParseLong(speed, value)) return DropFileError::BadNumber;
+    info.Bps = LowBits(value);
+  }
   for (int i = 6; i <= 9; ++i) reader.SkipLine();
   info.UserName = reader.ReadText();
   info.UserLocation = reader.ReadText();
@@ -136,7 +175,46 @@ DropFileError ReadDoorSys(DropFileReader& reader, CallInfo& info) {
   return DropFileError::None;
 }
 
-void SettleNames(CallInfo& info, bool doorSys) {
+DropFileError ReadDoor32(DropFileReader& reader, CallInfo& info) {
+  int32_t commType = 0, handle = 0, bps = 0, security = 0, emulation = 0, node = 0;
+  if (!ReadNumberLine(reader, commType) || commType < 0 || commType > 2) return DropFileError::BadNumber;
+  if (!ReadNumberLine(reader, handle)) return DropFileError::BadNumber;
+  if (!ReadNumberLine(reader, bps)) return DropFileError::BadNumber;
+  info.BbsName = reader.ReadText();
+  reader.SkipLine();  // the user's record number
+  std::string realName = reader.ReadText();
+  std::string alias = reader.ReadText();
+  info.UserName = Trimmed(realName).empty() ? alias : realName;
+  if (!ReadNumberLine(reader, security)) return DropFileError::BadNumber;
+  double minutes = 0;
+  if (!ReadRealLine(reader, minutes)) return DropFileError::BadNumber;
+  if (!ReadNumberLine(reader, emulation)) return DropFileError::BadNumber;
+  if (!ReadNumberLine(reader, node)) return DropFileError::BadNumber;
+
+  // A remote call is COM1 to the rest of the kit, so DORVIK_COM1 still
+  // chooses its line.
+  info.ComPort = commType == 0 ? 0 : 1;
+  info.CommType = static_cast<int16_t>(commType);
+  info.CommHandle = commType == 0 ? -1 : handle;
+  info.Bps = LowBits(bps);
+  info.SecurityLevel = LowBits(security);
+  info.TimeAllowed = minutes * 60;
+  info.AnsiEnabled = emulation >= 1;
+  if (node >= 1 && node <= INT16_MAX) info.NodeNumber = static_cast<int16_t>(node);
+  return DropFileError::None;
+}
+
+DropFileError ReadDropFile(DropFileKind kind, DropFileReader& reader, CallInfo& info) {
+  switch (kind) {
+    case DropFileKind::DoorSys: return ReadDoorSys(reader, info);
+    case DropFileKind::Door32: return ReadDoor32(reader, info);
+    case DropFileKind::Dorinfo: break;
+  }
+  return ReadDorinfo(reader, info);
+}
+
+void SettleNames(CallInfo& info, DropFileKind kind) {
+  bool doorSys = kind != DropFileKind::Dorinfo;  // the user's name comes whole
   info.SysopFirstName = ProperName(info.SysopFirstName);
   info.SysopLastName = ProperName(info.SysopLastName);
   info.UserFirstName = ProperName(info.UserFirstName);
@@ -152,17 +230,31 @@ void SettleNames(CallInfo& info, bool doorSys) {
   info.UserLocation = ProperName(info.UserLocation);
 }
 
-DropFileError ReadDropFile(const CommandLine& cl, host::TextReader& text, CallInfo& info) {
+bool OpenDropFile(const CommandLine& cl, host::TextReader& text, DropFileKind& kind,
+                  std::string& fileName) {
+  kind = cl.ForceDoor32 ? DropFileKind::Door32
+                        : cl.ForceDoorSys ? DropFileKind::DoorSys : DropFileKind::Dorinfo;
+  fileName = DropFileName(cl);
+  if (text.TryOpen(fileName) == 0) return true;
+  if (kind == DropFileKind::Door32 || text.TryOpen(Door32FileName(cl)) != 0) return false;
+  kind = DropFileKind::Door32;
+  fileName = Door32FileName(cl);
+  return true;
+}
+
+DropFileError ReadDropFile(DropFileKind kind, host::TextReader& text, CallInfo& info) {
   DropFileReader reader([&text](std::string& line) { return text.ReadLine(line); });
-  DropFileError error = cl.ForceDoorSys ? ReadDoorSys(reader, info) : ReadDorinfo(reader, info);
+  DropFileError error = ReadDropFile(kind, reader, info);
   text.Close();
   return error;
 }
 
 bool ReadDropFile(const CommandLine& cl, CallInfo& info, DropFileError& error) {
   host::TextReader text;
-  if (text.TryOpen(DropFileName(cl)) != 0) return false;
-  error = ReadDropFile(cl, text, info);
+  DropFileKind kind = DropFileKind::Dorinfo;
+  std::string fileName;
+  if (!OpenDropFile(cl, text, kind, fileName)) return false;
+  error = ReadDropFile(kind, text, info);
   return true;
 }
 

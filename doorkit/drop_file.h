@@ -1,6 +1,6 @@
 #pragma once
-// The drop files a BBS leaves for the door, DORINFOn.DEF and DOOR.SYS, read
-// into the call record.
+// The drop files a BBS leaves for the door, DORINFOn.DEF, DOOR.SYS and
+// DOOR32.SYS, read into the call record.
 
 #include <functional>
 #include <string>
@@ -41,21 +41,32 @@ class DropFileReader {
 };
 
 enum class DropFileError { None, BadNumber };
+enum class DropFileKind { Dorinfo, DoorSys, Door32 };
 
 // Fills the drop-file fields of `info` (start values already given) from
 // DORINFOn.DEF or DOOR.SYS. On a numeric field that is not a number it stops
 // and says so (the kit then ends with an input error).
 DropFileError ReadDorinfo(DropFileReader& reader, CallInfo& info);
+// DOOR.SYS takes the rate from line 5, or from line 2 when line 5 is the Y/N
+// locked-rate flag of the 31-line form.
 DropFileError ReadDoorSys(DropFileReader& reader, CallInfo& info);
+// DOOR32.SYS, whose eleven lines are each read whole (an empty number line is
+// 0); the caller's name is the real name, or the handle when that is empty.
+// A comm type other than 0, 1 or 2 is as broken as a line that is no number.
+DropFileError ReadDoor32(DropFileReader& reader, CallInfo& info);
+DropFileError ReadDropFile(DropFileKind kind, DropFileReader& reader, CallInfo& info);
 // The names capitalised, and with DORINFOn.DEF the full names put together
 // from first and last.
-void SettleNames(CallInfo& info, bool doorSys);
+void SettleNames(CallInfo& info, DropFileKind kind);
 
-// Reads the open drop file `text` (DOOR.SYS with -!, else DORINFOn.DEF) into
-// `info` and closes it.
-DropFileError ReadDropFile(const CommandLine& commandLine, host::TextReader& text, CallInfo& info);
-// Reads the drop file the command line names into `info`; false when it
-// cannot be opened.
+// Opens the drop file the command line names, or DOOR32.SYS in the same path
+// when that one is not there (-3 names DOOR32.SYS itself). False when neither
+// opens; `kind` and `fileName` then tell the file the command line named.
+bool OpenDropFile(const CommandLine& commandLine, host::TextReader& text, DropFileKind& kind,
+                  std::string& fileName);
+// Reads the open drop file `text` into `info` and closes it.
+DropFileError ReadDropFile(DropFileKind kind, host::TextReader& text, CallInfo& info);
+// Opens and reads the call's drop file into `info`; false when none opens.
 bool ReadDropFile(const CommandLine& commandLine, CallInfo& info, DropFileError& error);
 
 // Capitalises a name: JOHN SMITH -> John Smith, the cool bbs -> The Cool BBS.

@@ -5,9 +5,9 @@
 
 namespace doorkit {
 
-bool Kit::FossilInit(int port) {
+bool Kit::FossilInit(int port, std::string_view dropFileLine) {
   std::string error;
-  if (devices_.OpenLine) line_ = devices_.OpenLine(port + 1, Info.Bps, &error);
+  if (devices_.OpenLine) line_ = devices_.OpenLine(port + 1, Info.Bps, dropFileLine, &error);
   lineReleased_ = false;
   return line_ != nullptr;
 }

@@ -10,6 +10,7 @@
 #include "host/dos_error.h"
 #include "host/dos_file.h"
 #include "host/exit.h"
+#include "host/line.h"
 
 namespace doorkit {
 namespace {
@@ -18,6 +19,13 @@ std::string Rule() { return std::string(79, '\xC4'); }
 
 // Without parameters the door still runs when DORINFO1.DEF is at hand.
 bool UsageWanted(const CommandLine& cl) { return !cl.HasParameters && !FileOpens("DORINFO1.DEF"); }
+
+// The line DOOR32.SYS hands over: its descriptor when the door inherited it,
+// else "" (stdin/stdout).
+std::string DropFileLine(const CallInfo& info) {
+  if (info.CommType < 1 || info.CommHandle < 0 || !host::InheritedDescriptor(info.CommHandle)) return "";
+  return (info.CommType == 2 ? "telnet:" : "fd:") + std::to_string(info.CommHandle);
+}
 
 }  // namespace
 
@@ -61,6 +69,7 @@ void Kit::EndWithUsage() {
           {{15, "  -N<#>     Specify node, replace <#> with the number"}},
           {{15, "  -1        Force DORINFO1.DEF (do not use DORINFO2.DEF for node 2, etc.)"}},
           {{15, "  -!        Force DOOR.SYS usage"}},
+          {{15, "  -3        Force DOOR32.SYS usage"}},
           {{15, "  -@<x>     Force multitasker, replace <x> with one of the following:"}},
           {{15, "             D = DESQview       W = Windows     N = NetWare"}},
           {{15, "             2 = DoubleDOS      O = OS/2        X = Force NO detection"}},
@@ -107,7 +116,7 @@ void Kit::StartCallValues() {
 
 void Kit::OpenCallersLine() {
   Info.FossilPort = static_cast<int16_t>(Info.ComPort - 1);
-  if (!FossilInit(Info.FossilPort)) {
+  if (!FossilInit(Info.FossilPort, DropFileLine(Info))) {
     EndWithScreen(
         {
             {{9, " Dorvik Error: FOSSIL Initialization Failed"}},
@@ -133,15 +142,16 @@ void Kit::InitDorvik(const std::vector<std::string>& args) {
   Info.SliceInterval = cl.SliceInterval;
   DetectTasker(cl.ForcedTasker);
 
-  std::string fileName = DropFileName(cl);
   host::TextReader text;
-  if (text.TryOpen(fileName) != 0) EndWithMissingDropFile(cl);
+  DropFileKind kind = DropFileKind::Dorinfo;
+  std::string fileName;
+  if (!OpenDropFile(cl, text, kind, fileName)) EndWithMissingDropFile(cl);
   StartCallValues();
-  DropFileError error = ReadDropFile(cl, text, Info);
+  DropFileError error = ReadDropFile(kind, text, Info);
   // Now the kind of call is known, and with it whose console this is.
   if (!console_) OpenConsoleOfKind(ConsoleKindFor(IsLocal()));
   if (error != DropFileError::None) host::RunTimeError(host::kDosInvalidNumericFormat, fileName);
-  SettleNames(Info, cl.ForceDoorSys);
+  SettleNames(Info, kind);
 
   // The door's window is rows 1-23, above the status bar.
   Screen().SetWindow(1, 1, host::kScreenColumns, 23);

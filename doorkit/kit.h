@@ -43,7 +43,10 @@ extern const std::array<std::string_view, 48> ColorCodes;
 // What the kit opens and how it waits; tests hand in fakes.
 struct KitDevices {
   std::function<std::unique_ptr<host::Console>(host::ConsoleKind)> OpenConsole;
-  std::function<std::unique_ptr<host::Line>(int comNumber, uint32_t bps, std::string* error)>
+  // `dropFileLine` is the line kind the drop file names (DOOR32.SYS), used
+  // when DORVIK_COM<n> names none; empty means stdin/stdout.
+  std::function<std::unique_ptr<host::Line>(int comNumber, uint32_t bps, std::string_view dropFileLine,
+                                            std::string* error)>
       OpenLine;
   std::function<std::unique_ptr<host::Speaker>()> OpenSpeaker;
   // Blocks until the line or the console has input, the clock is moved or
@@ -93,7 +96,7 @@ class Kit {
   void Attach(std::unique_ptr<host::Console> console, std::unique_ptr<host::Line> line);
 
   // ---- The FOSSIL driver over the caller's line -------------------------
-  bool FossilInit(int port);
+  bool FossilInit(int port, std::string_view dropFileLine = {});
   void FossilSetLine(int port, uint16_t bps);
   void FossilSendChar(int port, uint8_t ch);
   int FossilReadChar(int port);           // -1 once the line is gone

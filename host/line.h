@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -37,8 +38,14 @@ class Line {
   virtual void Release() = 0;
 };
 
-// Opens COM `comNumber` (1-based) as DORVIK_COM<n> says. Returns null with
-// `error` set when the line cannot be opened.
-std::unique_ptr<Line> OpenLine(int comNumber, uint32_t bps, std::string* error);
+// Opens COM `comNumber` (1-based) as DORVIK_COM<n> says, or as `whenUnset`
+// says (same forms) when the variable is not set. Returns null with `error`
+// set when the line cannot be opened.
+std::unique_ptr<Line> OpenLine(int comNumber, uint32_t bps, std::string* error,
+                               std::string_view whenUnset = {});
+
+// True when descriptor `fd` is open and came from the program that started
+// this one: the door opens all of its own close-on-exec.
+bool InheritedDescriptor(int fd);
 
 }  // namespace host

@@ -13,8 +13,11 @@ namespace host {
 
 // The process's stdin/stdout; a terminal there is put in raw mode.
 std::unique_ptr<Line> OpenStdioLine(std::string* error);
-// An inherited, connected socket or pipe carrying plain bytes.
+// An inherited, connected socket or pipe carrying plain bytes; an inherited
+// terminal is a serial line (OpenInheritedSerialLine).
 std::unique_ptr<Line> OpenFdLine(int fd, std::string* error);
+// An inherited serial device or terminal, raw while the door has it.
+std::unique_ptr<Line> OpenInheritedSerialLine(int fd, std::string* error);
 // An inherited socket still speaking telnet.
 std::unique_ptr<Line> OpenTelnetLine(int fd, std::string* error);
 // A serial device (or a pseudo-terminal standing in for one), raw at bps.

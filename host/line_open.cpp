@@ -32,11 +32,17 @@ bool Inherited(int fd, const std::string& name, std::string* error) {
 
 }  // namespace
 
-std::unique_ptr<Line> OpenLine(int comNumber, uint32_t bps, std::string* error) {
+bool InheritedDescriptor(int fd) {
+  int flags = fcntl(fd, F_GETFD);
+  return flags >= 0 && !(flags & FD_CLOEXEC);
+}
+
+std::unique_ptr<Line> OpenLine(int comNumber, uint32_t bps, std::string* error,
+                               std::string_view whenUnset) {
   InstallProcessSignals();
   std::string name = "DORVIK_COM" + std::to_string(comNumber);
   const char* env = std::getenv(name.c_str());
-  std::string_view value = env ? env : "";
+  std::string_view value = env ? env : whenUnset;
 
   if (value.empty() || value == "stdio") return OpenStdioLine(error);
   for (std::string_view kind : {"fd:", "telnet:"}) {

@@ -116,4 +116,16 @@ std::unique_ptr<Line> OpenSerialLine(const std::string& path, uint32_t bps, std:
   return line;
 }
 
+std::unique_ptr<Line> OpenInheritedSerialLine(int fd, std::string*) {
+  // The BBS set the port up and keeps it after the door: only the modes the
+  // door needs change, and they go back at the end.
+  int guard = GuardTerminal(fd);
+  termios modes{};
+  if (tcgetattr(fd, &modes) == 0) {
+    MakeRawModes(modes);
+    tcsetattr(fd, TCSANOW, &modes);
+  }
+  return std::make_unique<SerialLine>(fd, guard);
+}
+
 }  // namespace host

@@ -52,7 +52,10 @@ class TelnetLine : public SocketLine {
 
 }  // namespace
 
-std::unique_ptr<Line> OpenFdLine(int fd, std::string*) { return std::make_unique<SocketLine>(fd); }
+std::unique_ptr<Line> OpenFdLine(int fd, std::string* error) {
+  if (isatty(fd)) return OpenInheritedSerialLine(fd, error);
+  return std::make_unique<SocketLine>(fd);
+}
 std::unique_ptr<Line> OpenTelnetLine(int fd, std::string*) { return std::make_unique<TelnetLine>(fd); }
 
 }  // namespace host

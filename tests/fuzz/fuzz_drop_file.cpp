@@ -67,13 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doorkit::CallInfo info;
     auto reader = doorkit::DropFileReader::FromLines(Lines(parts[1], 64));
     if (doorkit::ReadDorinfo(reader, info) == doorkit::DropFileError::None) {
-      doorkit::SettleNames(info, false);
+      doorkit::SettleNames(info, doorkit::DropFileKind::Dorinfo);
       CheckInfo(info);
     }
     doorkit::CallInfo sysInfo;
     auto sysReader = doorkit::DropFileReader::FromLines(Lines(parts[1], 64));
     if (doorkit::ReadDoorSys(sysReader, sysInfo) == doorkit::DropFileError::None) {
-      doorkit::SettleNames(sysInfo, true);
+      doorkit::SettleNames(sysInfo, doorkit::DropFileKind::DoorSys);
       CheckInfo(sysInfo);
     }
   }
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   doorkit::KitDevices devices;
   devices.OpenConsole = [](host::ConsoleKind) { return std::make_unique<kittest::FakeConsole>(); };
   bool lineOpens = (size & 2) == 0;
-  devices.OpenLine = [lineOpens](int, uint32_t, std::string*) -> std::unique_ptr<host::Line> {
+  devices.OpenLine = [lineOpens](int, uint32_t, std::string_view, std::string*) -> std::unique_ptr<host::Line> {
     if (!lineOpens) return nullptr;
     return std::make_unique<kittest::FakeLine>();
   };

@@ -1,6 +1,7 @@
 // The command line and the two drop files, as InitDorvik reads them.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "doorkit/command_line.h"
 #include "doorkit/drop_file.h"
 #include "doorkit/kit.h"
+#include "host/dos_file.h"
 #include "kit_fakes.h"
 
 namespace {
@@ -35,6 +37,9 @@ TEST(KitCommandLine, ChoosesTheDropFile) {
       {{"/n3"}, "DORINFO3.DEF"},                  // the first character is not looked at
       {{"-N2", "-N4"}, "DORINFO4.DEF"},           // later wins
       {{"-!", "-N3"}, "DOOR.SYS"},
+      {{"-3", "-N3"}, "DOOR32.SYS"},
+      {{"-!", "-3"}, "DOOR32.SYS"},               // the later of the two counts
+      {{"-3", "-!"}, "DOOR.SYS"},
       {{"/p\\BBS\\NODE1"}, "\\BBS\\NODE1\\DORINFO1.DEF"},
       {{"-PC:\\BBS\\NODE1\\"}, "C:\\BBS\\NODE1\\DORINFO1.DEF"},
       {{"-P/srv/bbs/node1/", "-!"}, "/srv/bbs/node1/DOOR.SYS"},  // "/" ends a directory too
@@ -48,10 +53,12 @@ TEST(KitCommandLine, ChoosesTheDropFile) {
   EXPECT_FALSE(ParseCommandLine({}).HasParameters);
 }
 
-TEST(KitCommandLine, DropPathIsCutToFiftyBeforeItsPrefixGoes) {
+TEST(KitCommandLine, DropPathKeepsItsFullLength) {
   std::string arg = "-P" + std::string(60, 'a');
   CommandLine cl = ParseCommandLine({arg});
-  EXPECT_EQ(cl.DropPath, std::string(48, 'a') + "\\");
+  EXPECT_EQ(cl.DropPath, std::string(60, 'a') + "\\");
+  std::string deep = "/srv/bbs/enigma-bbs/drop/node12/a-very-long-directory-name/";
+  EXPECT_EQ(doorkit::DropFileName(ParseCommandLine({"-P" + deep, "-!"})), deep + "DOOR.SYS");
 }
 
 TEST(KitCommandLine, SliceIntervalAndForcedTasker) {
@@ -78,7 +85,7 @@ CallInfo ReadDorinfoLines(std::vector<std::string> lines, DropFileError* error =
   DropFileReader reader = DropFileReader::FromLines(std::move(lines));
   DropFileError e = doorkit::ReadDorinfo(reader, info);
   if (error) *error = e;
-  doorkit::SettleNames(info, false);
+  doorkit::SettleNames(info, doorkit::DropFileKind::Dorinfo);
   return info;
 }
 
@@ -161,7 +168,7 @@ CallInfo ReadDoorSysLines(std::vector<std::string> lines) {
   CallInfo info;
   DropFileReader reader = DropFileReader::FromLines(std::move(lines));
   EXPECT_EQ(doorkit::ReadDoorSys(reader, info), DropFileError::None);
-  doorkit::SettleNames(info, true);
+  doorkit::SettleNames(info, doorkit::DropFileKind::DoorSys);
   return info;
 }
 
@@ -182,6 +189,154 @@ TEST(KitDoorSys, ReadsItsLines) {
 TEST(KitDoorSys, GraphicsMustBeExactlyGR) {
   EXPECT_FALSE(ReadDoorSysLines(DoorSys("NG", "60")).AnsiEnabled);
   EXPECT_FALSE(ReadDoorSysLines(DoorSys("GR ", "60")).AnsiEnabled);
+}
+
+TEST(KitDoorSys, TheLockedRateFlagOfThe31LineFormTakesTheRateFromLine2) {
+  struct Case {
+    const char* line2;
+    const char* line5;
+    uint16_t bps;
+  };
+  const Case cases[] = {
+      {"2400", "Y", 2400}, {"9600", "N", 9600}, {"0", "n", 0}, {"", "Y", 0},
+      {"115200", "Y", 49664},   // low 16 bits, as every rate
+      {"2400", "19200", 19200}, // the 52-line form keeps line 5
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = DoorSys("GR", "60");
+    lines[1] = c.line2;
+    lines[4] = c.line5;
+    CallInfo info = ReadDoorSysLines(lines);
+    EXPECT_EQ(info.Bps, c.bps) << c.line2 << " / " << c.line5;
+    EXPECT_EQ(info.SecurityLevel, 55) << c.line5;   // the lines after it still line up
+  }
+  // A flag other than Y/N, or a broken rate behind the flag, is still a bad number.
+  for (auto [line2, line5] : {std::pair{"2400", "YES"}, std::pair{"fast", "Y"}}) {
+    std::vector<std::string> lines = DoorSys("GR", "60");
+    lines[1] = line2;
+    lines[4] = line5;
+    CallInfo info;
+    DropFileReader reader = DropFileReader::FromLines(lines);
+    EXPECT_EQ(doorkit::ReadDoorSys(reader, info), DropFileError::BadNumber) << line2 << " / " << line5;
+  }
+}
+
+std::vector<std::string> Door32() {
+  return {"2", "7", "115200", "the cool bbs v1.0", "42", "MARY o'BRIEN", "maryb", "55", "30.5", "1", "3"};
+}
+
+DropFileError ReadDoor32Lines(std::vector<std::string> lines, CallInfo& info) {
+  DropFileReader reader = DropFileReader::FromLines(std::move(lines));
+  DropFileError error = doorkit::ReadDoor32(reader, info);
+  doorkit::SettleNames(info, doorkit::DropFileKind::Door32);
+  return error;
+}
+
+TEST(KitDoor32, ReadsItsElevenLines) {
+  CallInfo info;
+  ASSERT_EQ(ReadDoor32Lines(Door32(), info), DropFileError::None);
+  EXPECT_EQ(info.CommType, 2);
+  EXPECT_EQ(info.CommHandle, 7);
+  EXPECT_EQ(info.ComPort, 1);          // remote: DORVIK_COM1 may still name the line
+  EXPECT_EQ(info.Bps, 49664);          // 115200, low 16 bits
+  EXPECT_EQ(info.BbsName, "The Cool BBS V1.0");
+  EXPECT_EQ(info.UserName, "Mary O'brien");
+  EXPECT_EQ(info.SecurityLevel, 55);
+  EXPECT_DOUBLE_EQ(info.TimeAllowed, 30.5 * 60);
+  EXPECT_TRUE(info.AnsiEnabled);
+  EXPECT_EQ(info.NodeNumber, 3);
+  EXPECT_EQ(info.SysopName, "");
+}
+
+TEST(KitDoor32, EachLineAsItMayCome) {
+  struct Case {
+    int line;              // 1-based
+    const char* text;
+    int16_t comPort;
+    int32_t handle;
+    bool ansi;
+    const char* name;
+    int16_t node;
+  };
+  const Case cases[] = {
+      {1, "0", 0, -1, true, "Mary O'brien", 3},     // local: no descriptor kept
+      {1, "1", 1, 7, true, "Mary O'brien", 3},      // serial
+      {2, "-1", 1, -1, true, "Mary O'brien", 3},    // stdin/stdout
+      {2, " 9 ", 1, 9, true, "Mary O'brien", 3},
+      {6, "", 1, 7, true, "Maryb", 3},              // no real name: the handle
+      {6, "  ", 1, 7, true, "Maryb", 3},
+      {10, "0", 1, 7, false, "Mary O'brien", 3},    // ASCII
+      {10, "2", 1, 7, true, "Mary O'brien", 3},     // Avatar, RIP, "the most" all have ANSI
+      {10, "4", 1, 7, true, "Mary O'brien", 3},
+      {11, "0", 1, 7, true, "Mary O'brien", 1},     // no node: the command line's stays
+      {11, "", 1, 7, true, "Mary O'brien", 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = Door32();
+    lines[static_cast<size_t>(c.line - 1)] = c.text;
+    CallInfo info;
+    ASSERT_EQ(ReadDoor32Lines(lines, info), DropFileError::None) << c.line << ": " << c.text;
+    EXPECT_EQ(info.ComPort, c.comPort) << c.line << ": " << c.text;
+    EXPECT_EQ(info.CommHandle, c.handle) << c.line << ": " << c.text;
+    EXPECT_EQ(info.AnsiEnabled, c.ansi) << c.line << ": " << c.text;
+    EXPECT_EQ(info.UserName, c.name) << c.line << ": " << c.text;
+    EXPECT_EQ(info.NodeNumber, c.node) << c.line << ": " << c.text;
+  }
+}
+
+TEST(KitDoor32, EachBrokenNumberLineIsABadNumber) {
+  struct Case {
+    int line;
+    const char* text;
+  };
+  const Case cases[] = {{1, "telnet"}, {1, "3"}, {1, "-1"}, {2, "socket"}, {3, "fast"},
+                        {8, "high"},   {9, "lots"}, {10, "ANSI"}, {11, "one"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = Door32();
+    lines[static_cast<size_t>(c.line - 1)] = c.text;
+    CallInfo info;
+    EXPECT_EQ(ReadDoor32Lines(lines, info), DropFileError::BadNumber) << c.line << ": " << c.text;
+  }
+  // Cut short: what is missing reads as empty and 0, as in the other files.
+  CallInfo info;
+  EXPECT_EQ(ReadDoor32Lines({"2", "-1", "0", "BBS"}, info), DropFileError::None);
+  EXPECT_DOUBLE_EQ(info.TimeAllowed, 0);
+}
+
+// The drop files ENiGMA« wrote, as the sysop expects them read.
+TEST(KitDropFileSamples, ReadAsTheBbsMeantThem) {
+  struct Case {
+    const char* file;
+    doorkit::DropFileKind kind;
+    const char* name;
+    double seconds;
+    uint16_t security;
+    bool ansi;
+    int16_t comPort;
+    const char* bbs;
+  };
+  const Case cases[] = {
+      {"enigma-DOOR.SYS", doorkit::DropFileKind::DoorSys, "Alice O'neil-Smith", 15360, 100, true, 1, ""},
+      // Graphics 2 is not ANSI to DORINFO's rule (1 or 3): the door asks the caller.
+      {"enigma-DORINFO1.DEF", doorkit::DropFileKind::Dorinfo, "Bob Bob", 546 * 60, 30, false, 1,
+       "H1 Test BBS"},
+      {"enigma-door32.sys", doorkit::DropFileKind::Door32, "Alice O'neil-Smith", 546 * 60, 100, true, 1,
+       "H1 Test BBS"},
+  };
+  for (const Case& c : cases) {
+    host::TextReader text;
+    std::string path = std::string(POLLARK_SOURCE_DIR) + "/tests/fixtures/drop_files/" + c.file;
+    ASSERT_EQ(text.TryOpen(path), 0) << path;
+    CallInfo info;
+    ASSERT_EQ(doorkit::ReadDropFile(c.kind, text, info), DropFileError::None) << c.file;
+    doorkit::SettleNames(info, c.kind);
+    EXPECT_EQ(info.UserName, c.name) << c.file;
+    EXPECT_DOUBLE_EQ(info.TimeAllowed, c.seconds) << c.file;
+    EXPECT_EQ(info.SecurityLevel, c.security) << c.file;
+    EXPECT_EQ(info.AnsiEnabled, c.ansi) << c.file;
+    EXPECT_EQ(info.ComPort, c.comPort) << c.file;
+    EXPECT_EQ(info.BbsName, c.bbs) << c.file;
+  }
 }
 
 TEST(KitProperName, Capitalises) {
@@ -229,8 +384,10 @@ class KitInit : public ::testing::Test {
       console_ = console.get();
       return console;
     };
-    devices.OpenLine = [this, lineOpens](int com, uint32_t, std::string*) -> std::unique_ptr<host::Line> {
+    devices.OpenLine = [this, lineOpens](int com, uint32_t, std::string_view dropFileLine,
+                                                 std::string*) -> std::unique_ptr<host::Line> {
       openedCom_ = com;
+      dropFileLine_ = std::string(dropFileLine);
       if (!lineOpens) return nullptr;
       auto line = std::make_unique<kittest::FakeLine>();
       line_ = line.get();
@@ -248,6 +405,7 @@ class KitInit : public ::testing::Test {
   kittest::FakeLine* line_ = nullptr;
   std::vector<host::ConsoleKind> kinds_;
   int openedCom_ = 0;
+  std::string dropFileLine_;
   bool headless_ = false;
 };
 
@@ -259,10 +417,11 @@ TEST_F(KitInit, NoParametersAndNoDorinfo1ShowsTheUsageScreen) {
   EXPECT_EQ(console_->screen.AttrAt(2, 1), 9);
   EXPECT_EQ(console_->Row(2), std::string(79, '\xC4') + " ");
   EXPECT_EQ(console_->screen.AttrAt(1, 2), 1);
-  EXPECT_EQ(console_->Row(15).substr(0, 13), std::string(13, ' '));
-  EXPECT_NE(console_->Row(15).find("play around with this"), std::string::npos);
-  EXPECT_EQ(console_->screen.AttrAt(5, 15), 15);
-  EXPECT_EQ(console_->screen.AttrAt(1, 16), 1);
+  EXPECT_EQ(console_->Row(9).substr(0, 34), "  -3        Force DOOR32.SYS usage");
+  EXPECT_EQ(console_->Row(16).substr(0, 13), std::string(13, ' '));
+  EXPECT_NE(console_->Row(16).find("play around with this"), std::string::npos);
+  EXPECT_EQ(console_->screen.AttrAt(5, 16), 15);
+  EXPECT_EQ(console_->screen.AttrAt(1, 17), 1);
   EXPECT_TRUE(console_->closed);
   EXPECT_EQ(openedCom_, 0);   // the line was never touched
 }
@@ -320,6 +479,56 @@ TEST_F(KitInit, ABrokenNumberEndsWithAnInputErrorAndKeepsTheLineAway) {
   EXPECT_NE(code, 0);
   EXPECT_NE(code, -1);
   EXPECT_EQ(openedCom_, 0);
+}
+
+TEST_F(KitInit, WithoutTheNamedFileDoor32SysIsReadInAnyCase) {
+  Write("door32.sys", {"2", "-1", "38400", "Night Owl BBS", "1", "", "owl", "20", "45", "1", "2"});
+  EXPECT_EQ(Init({"-P./", "-N2"}), -1);
+  EXPECT_EQ(kit_->Info.UserName, "Owl");
+  EXPECT_EQ(kit_->Info.BbsName, "Night Owl BBS");
+  EXPECT_EQ(openedCom_, 1);
+  EXPECT_EQ(dropFileLine_, "");   // handle -1: stdin/stdout
+  EXPECT_DOUBLE_EQ(kit_->Info.TimeAllowed, 45 * 60);
+}
+
+TEST_F(KitInit, Door32HandsOverAnInheritedDescriptorOnly) {
+  int inherited = ::dup(STDERR_FILENO);          // no close-on-exec: as a BBS hands it over
+  int ours = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);   // open, but the door's own
+  ASSERT_GE(inherited, 0);
+  ASSERT_GE(ours, 0);
+  struct Case {
+    const char* type;
+    int fd;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"2", inherited, "telnet:" + std::to_string(inherited)},
+      {"1", inherited, "fd:" + std::to_string(inherited)},
+      {"2", ours, ""},
+      {"2", 987, ""},   // not open
+  };
+  for (const Case& c : cases) {
+    Write("DOOR32.SYS", {c.type, std::to_string(c.fd), "0", "BBS", "1", "Ann", "", "20", "45", "1", "1"});
+    EXPECT_EQ(Init({"-P./", "-3"}), -1) << c.type << " " << c.fd;
+    EXPECT_EQ(dropFileLine_, c.want) << c.type << " " << c.fd;
+  }
+  ::close(inherited);
+  ::close(ours);
+}
+
+TEST_F(KitInit, ABrokenDoor32SysEndsAsABrokenDoorSysDoes) {
+  Write("DOOR32.SYS", {"2", "-1", "0", "BBS", "1", "Ann", "", "many", "45", "1", "1"});
+  int code = Init({"-P./", "-3"});
+  EXPECT_NE(code, 0);
+  EXPECT_NE(code, -1);
+  EXPECT_EQ(openedCom_, 0);
+}
+
+TEST_F(KitInit, WithNeitherFileTheNamedOneIsReported) {
+  EXPECT_EQ(Init({"-P./", "-!"}), 0);
+  EXPECT_EQ(console_->Row(3).substr(0, 26), " \xFE Cannot find ./DOOR.SYS!");
+  EXPECT_EQ(Init({"-P./", "-3"}), 0);
+  EXPECT_EQ(console_->Row(3).substr(0, 28), " \xFE Cannot find ./DOOR32.SYS!");
 }
 
 TEST_F(KitInit, HeadlessErrorScreensGoToStderr) {
