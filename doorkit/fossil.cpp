@@ -6,8 +6,8 @@
 namespace doorkit {
 
 bool Kit::FossilInit(int port) {
-  std::string error;
-  if (devices_.OpenLine) line_ = devices_.OpenLine(port + 1, Info.Bps, &error);
+  lineError_.clear();
+  if (devices_.OpenLine) line_ = devices_.OpenLine(port + 1, Info.Bps, &lineError_);
   lineReleased_ = false;
   return line_ != nullptr;
 }
