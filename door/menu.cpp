@@ -16,6 +16,8 @@ namespace {
 constexpr std::string_view kReset = "\x1b[0m";
 constexpr uint8_t kEscKey = 27;
 constexpr double kEscapeWaitSeconds = 0.150;
+// Parameter bytes read before a sequence that never ends is given up.
+constexpr size_t kMostSequence = 16;
 
 struct MenuItem {
   int column;
@@ -64,12 +66,23 @@ Command ReadCommand(doorkit::Kit& kit) {
     if (key == kEscKey) {
       if (!KeyWaiting(kit)) WaitForSequence(kit);
       if (!KeyWaiting(kit)) return Command::Esc;
-      uint8_t next = common::UpperChar(kit.WaitKey());
-      while (next == '[') next = common::UpperChar(kit.WaitKey());
-      if (next == 'A') return Command::Up;
-      if (next == 'B') return Command::Down;
-      if (next == 'C' || next == 'D') continue;
-      return Command::Esc;
+      uint8_t next = kit.WaitKey();
+      if (next == 'O') {
+        // SS3: cursor keys in application mode, function keys.
+        uint8_t final = kit.WaitKey();
+        if (final == 'A') return Command::Up;
+        if (final == 'B') return Command::Down;
+        continue;
+      }
+      if (next != '[') return Command::Esc;
+      while (next == '[') next = kit.WaitKey();
+      // CSI: parameters (a modified cursor key is ESC [ 1 ; 5 B) up to the
+      // final byte; the whole sequence is one key, never several.
+      size_t length = 0;
+      while (next >= 0x20 && next <= 0x3F && ++length < kMostSequence) next = kit.WaitKey();
+      if (common::UpperChar(next) == 'A') return Command::Up;
+      if (common::UpperChar(next) == 'B') return Command::Down;
+      continue;
     }
     switch (key) {
       case '8': return Command::Up;

@@ -6,8 +6,8 @@
 namespace doorkit {
 
 bool Kit::FossilInit(int port, std::string_view dropFileLine) {
-  std::string error;
-  if (devices_.OpenLine) line_ = devices_.OpenLine(port + 1, Info.Bps, dropFileLine, &error);
+  lineError_.clear();
+  if (devices_.OpenLine) line_ = devices_.OpenLine(port + 1, Info.Bps, dropFileLine, &lineError_);
   lineReleased_ = false;
   return line_ != nullptr;
 }

@@ -117,15 +117,16 @@ void Kit::StartCallValues() {
 void Kit::OpenCallersLine() {
   Info.FossilPort = static_cast<int16_t>(Info.ComPort - 1);
   if (!FossilInit(Info.FossilPort, DropFileLine(Info))) {
-    EndWithScreen(
-        {
-            {{9, " Dorvik Error: FOSSIL Initialization Failed"}},
-            {{1, Rule()}},
-            {{9, " \xFE "}, {15, "Cannot initialize your FOSSIL driver"}},
-            {{9, " \xFE "}, {15, "Please ensure that BNU, X00, or a compatible driver is installed"}},
-            {{1, Rule()}},
-        },
-        false);
+    std::vector<ScreenLine> screen = {
+        {{9, " Dorvik Error: FOSSIL Initialization Failed"}},
+        {{1, Rule()}},
+        {{9, " \xFE "}, {15, "Cannot initialize your FOSSIL driver"}},
+        {{9, " \xFE "}, {15, "Please ensure that BNU, X00, or a compatible driver is installed"}},
+        {{1, Rule()}},
+    };
+    // The host's reason (a refused connection, a missing device) first.
+    if (!lineError_.empty()) screen.insert(screen.begin() + 2, {{9, " \xFE "}, {15, lineError_}});
+    EndWithScreen(screen, false);
   }
   FossilSetLine(Info.FossilPort, Info.Bps);
 }

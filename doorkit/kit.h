@@ -194,6 +194,7 @@ class Kit {
   KitDevices devices_;
   std::unique_ptr<host::Console> console_;
   std::unique_ptr<host::Line> line_;
+  std::string lineError_;   // why the caller's line could not be opened
   std::unique_ptr<host::Speaker> speaker_;
   std::unique_ptr<AnsiMusic> music_;
   std::unique_ptr<AnsiEmulation> emulation_;

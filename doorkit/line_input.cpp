@@ -10,7 +10,7 @@
 namespace doorkit {
 namespace {
 
-constexpr uint8_t kEnter = 13, kBackspace = 8, kCtrlY = 25;
+constexpr uint8_t kEnter = 13, kBackspace = 8, kDel = 127, kCtrlY = 25;
 constexpr std::string_view kRubOut = "\b \b";
 
 std::string RubOut(size_t count) {
@@ -29,7 +29,7 @@ void EditUntilEnter(Kit& kit, std::string& text, Accept accept) {
     if (c == kEnter) return;
     if (c >= 32 && c <= 126) {
       if (accept(static_cast<char>(c))) kit.SendString(std::string(1, static_cast<char>(c)));
-    } else if (c == kBackspace) {
+    } else if (c == kBackspace || c == kDel) {  // today's terminals send DEL for Backspace
       if (!text.empty()) {
         text.pop_back();
         kit.SendString(kRubOut);

@@ -38,7 +38,7 @@ void SysopChat(Kit& kit) {
     bool fromCaller = info.LastKeyRemote;
     if (key == 27 && !fromCaller) break;   // only the sysop ends the chat
 
-    if (key == 8) {
+    if (key == 8 || key == 127) {  // DEL is many terminals' Backspace
       if (col == 0) continue;
       Send(kit, "\b \b");
       --col;
@@ -79,7 +79,7 @@ void SysopChat(Kit& kit) {
         Send(kit, "\r\n" + line);
       }
     }
-    // Anything else (the caller's Esc, controls, 127-255) is ignored.
+    // Anything else (the caller's Esc, controls, 128-255) is ignored.
   }
 
   if (info.AnsiEnabled) Send(kit, kWhite);

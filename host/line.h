@@ -1,7 +1,7 @@
 #pragma once
 // The caller's line: what the FOSSIL driver was on DOS. COM n is chosen by
-// DORVIK_COM<n>: "stdio" (default), "fd:<N>", "telnet:<N>" or a serial
-// device path.
+// DORVIK_COM<n>: "stdio" (default), "fd:<N>", "telnet:<N>",
+// "connect:<host>:<port>" or a serial device path.
 
 #include <cstdint>
 #include <memory>

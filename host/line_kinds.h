@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "host/caller_charset.h"
 #include "host/line.h"
 
 namespace host {
@@ -18,10 +19,16 @@ std::unique_ptr<Line> OpenStdioLine(std::string* error);
 std::unique_ptr<Line> OpenFdLine(int fd, std::string* error);
 // An inherited serial device or terminal, raw while the door has it.
 std::unique_ptr<Line> OpenInheritedSerialLine(int fd, std::string* error);
+// A TCP connection the door opens to a BBS that listens for it (raw bytes).
+std::unique_ptr<Line> OpenConnectLine(const std::string& hostName, const std::string& port, std::string* error);
 // An inherited socket still speaking telnet.
 std::unique_ptr<Line> OpenTelnetLine(int fd, std::string* error);
 // A serial device (or a pseudo-terminal standing in for one), raw at bps.
 std::unique_ptr<Line> OpenSerialLine(const std::string& path, uint32_t bps, std::string* error);
+
+// The caller's side of any line: clears that home the cursor, and the
+// caller's character set (Auto asks the terminal, before anything else).
+std::unique_ptr<Line> OpenCallerLine(std::unique_ptr<Line> inner, Charset charset);
 
 // Raw 8-bit modes: no echo, no signals, no translation, reads of >= 1 byte.
 void MakeRawModes(termios& modes);

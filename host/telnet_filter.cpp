@@ -18,12 +18,12 @@ void Send(std::string& reply, uint8_t verb, uint8_t option) {
 }  // namespace
 
 // Only a change of state is answered, so two sides that both acknowledge
-// everything cannot loop.
+// everything cannot loop; the answer to our own request is not answered.
 void TelnetFilter::Negotiate(uint8_t verb, uint8_t option, std::string& reply) {
   switch (verb) {
     case DO:
       if (WeWill(option)) {
-        if (ours_[option] != Known::On) Send(reply, WILL, option);
+        if (ours_[option] != Known::On && ours_[option] != Known::Asked) Send(reply, WILL, option);
         ours_[option] = Known::On;
       } else {
         if (ours_[option] != Known::Off) Send(reply, WONT, option);
@@ -31,12 +31,12 @@ void TelnetFilter::Negotiate(uint8_t verb, uint8_t option, std::string& reply) {
       }
       break;
     case DONT:
-      if (ours_[option] != Known::Off) Send(reply, WONT, option);
+      if (ours_[option] != Known::Off && ours_[option] != Known::Asked) Send(reply, WONT, option);
       ours_[option] = Known::Off;
       break;
     case WILL:
       if (TheyMay(option)) {
-        if (theirs_[option] != Known::On) Send(reply, DO, option);
+        if (theirs_[option] != Known::On && theirs_[option] != Known::Asked) Send(reply, DO, option);
         theirs_[option] = Known::On;
       } else {
         if (theirs_[option] != Known::Off) Send(reply, DONT, option);
@@ -44,9 +44,22 @@ void TelnetFilter::Negotiate(uint8_t verb, uint8_t option, std::string& reply) {
       }
       break;
     case WONT:
-      if (theirs_[option] != Known::Off) Send(reply, DONT, option);
+      if (theirs_[option] != Known::Off && theirs_[option] != Known::Asked) Send(reply, DONT, option);
       theirs_[option] = Known::Off;
       break;
+  }
+}
+
+void TelnetFilter::Offer(std::string& reply) {
+  for (uint8_t option : {kEcho, kSuppressGoAhead}) {
+    if (ours_[option] == Known::Unknown) {
+      Send(reply, WILL, option);
+      ours_[option] = Known::Asked;
+    }
+  }
+  if (theirs_[kSuppressGoAhead] == Known::Unknown) {
+    Send(reply, DO, kSuppressGoAhead);
+    theirs_[kSuppressGoAhead] = Known::Asked;
   }
 }
 

@@ -21,6 +21,11 @@ class TelnetFilter {
   // Takes bytes as they came from the socket: the caller's data bytes are
   // appended to `data`, answers to negotiations to `reply` (to be sent).
   void Receive(const uint8_t* bytes, size_t count, std::string& data, std::string& reply);
+  // What the door asks for at the start of a call: it echoes, and both
+  // sides suppress go-ahead (character at a time). A client that waits for
+  // the server to negotiate stays in line mode with local echo otherwise.
+  // Answers that only agree cause no further reply.
+  void Offer(std::string& reply);
   // Appends one byte as it must travel on the wire.
   static void Escape(uint8_t ch, std::string& out) {
     out.push_back(static_cast<char>(ch));
@@ -30,8 +35,8 @@ class TelnetFilter {
  private:
   enum class State { Data, AfterCr, Command, Option, Sub, SubIac };
   // What we know of an option: unknown until negotiated (the BBS may have
-  // settled it before the door started), then on or off.
-  enum class Known : uint8_t { Unknown, On, Off };
+  // settled it before the door started), asked for by us, then on or off.
+  enum class Known : uint8_t { Unknown, Asked, On, Off };
   void Negotiate(uint8_t verb, uint8_t option, std::string& reply);
 
   State state_ = State::Data;

@@ -57,11 +57,16 @@ TEST(DoorMenu, ArrowsDigitsAndWrapping) {
       {"\x1b[D", 1},
       {"Vv9x\t", 1},   // nor are other keys
       {"\x1b[[B", 2},  // each "[" is skipped
-      {"\x1bOB", 2},   // Esc followed by another key: Esc, its key consumed...
+      {"\x1bOB", 3},   // application-mode cursor keys
+      {"\x1bOA", 2},
+      {"\x1b[1;5B", 3},  // a cursor key with Ctrl is still the cursor key
+      {"\x1b[1;2A", 2},
+      {"\x1bOP\x1b[15~\x1b[2;5~\x1bOC", 2},  // other sequences are swallowed whole
+      {"\x1bx", 2},    // Esc followed by another key: Esc, its key consumed...
   };
   for (const Step& step : steps) {
     caller.Send(step.keys);
-    if (std::string(step.keys) == "\x1bOB") break;
+    if (std::string(step.keys) == "\x1bx") break;
     ASSERT_TRUE(Settled(door));
     ASSERT_TRUE(WaitForItem(caller, step.item)) << Escaped(step.keys);
   }

@@ -422,7 +422,7 @@ DoorProcess::DoorProcess(const Program& program) : program_(program) {
   auto side = [&](const char* name, Decoding d) {
     return std::unique_ptr<Side>(new Side(this, name, d, program.columns, program.rows));
   };
-  caller_ = side("caller", Decoding::Cp437Bbs);
+  caller_ = side("caller", program.callerDecoding);
   console_ = side("console", Decoding::Utf8);
   stdout_ = side("stdout", Decoding::Utf8);
   stderr_ = side("stderr", Decoding::Utf8);
@@ -459,6 +459,7 @@ void DoorProcess::Start(const Program& program) {
   int childIn = -1, childOut = -1, childErr = -1, childLine = -1;
   bool controllingTty = false;
   std::vector<int> closeAfterFork;
+  int connectListener = -1;   // LineKind::Connect: accepted once the program runs
   std::map<std::string, std::string> env;
 
   for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS",
@@ -536,6 +537,20 @@ void DoorProcess::Start(const Program& program) {
     case LineKind::SerialPty:
       ptyByPath(*caller_, comVar);
       break;
+    case LineKind::Connect: {
+      connectListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t len = sizeof addr;
+      if (connectListener < 0 || ::bind(connectListener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+          ::listen(connectListener, 1) != 0 ||
+          ::getsockname(connectListener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        throw SysError("loopback listener");
+      env[comVar] = "connect:127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+      caller_->isSocket_ = true;
+      break;
+    }
   }
 
   switch (program.console) {
@@ -655,6 +670,22 @@ void DoorProcess::Start(const Program& program) {
     static const char* steps[] = {"", "setsid", "dup", "dup2", "dup2 line", "TIOCSCTTY", "chdir", "exec"};
     errno = report[1];
     throw SysError(std::string("starting ") + program.binary + " (" + steps[report[0] & 7] + ")");
+  }
+  if (connectListener >= 0) {
+    // The program connects during its start-up; one that never does leaves
+    // the caller's side closed.
+    pollfd p{connectListener, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(kTimeout * 1000)) > 0) {
+      int fd = ::accept4(connectListener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) {
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        SetNonBlocking(fd);
+        caller_->fd_ = fd;
+      }
+    }
+    ::close(connectListener);
+    if (caller_->fd_ < 0) caller_->closed_ = true;
   }
   pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));  // -1 on an old kernel: the pump then polls
   pump_ = std::thread([this] { Pump(); });

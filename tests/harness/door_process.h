@@ -39,6 +39,8 @@ enum class LineKind {
   Telnet,     // a loopback TCP connection inherited as fd `lineFd`:
               // DORVIK_COM<n>=telnet:N; the harness is the telnet client
   SerialPty,  // a pty standing in for a serial device: DORVIK_COM<n>=/dev/pts/X
+  Connect,    // the harness listens on loopback and the program connects:
+              // DORVIK_COM<n>=connect:127.0.0.1:PORT (raw bytes)
 };
 
 // The sysop's console.
@@ -76,6 +78,9 @@ struct Program {
   bool stderrOnTerminal = false;   // stderr to the stdio pty instead of the stderr pipe
   int columns = 80;
   int rows = 25;
+  // The caller's terminal: a CP437 BBS terminal, one whose clear does not
+  // home the cursor, or a UTF-8 one (Decoding::Utf8).
+  Decoding callerDecoding = Decoding::Cp437Bbs;
 
   static Program Plark(std::vector<std::string> args = {});
   static Program Plsetup(std::vector<std::string> args = {});

@@ -106,7 +106,7 @@ VTerminal::~VTerminal() { vterm_free(impl_->vt); }
 
 void VTerminal::Feed(std::string_view bytes) {
   std::lock_guard lock(mu_);
-  if (decoding_ == Decoding::Cp437Bbs) {
+  if (decoding_ != Decoding::Utf8) {
     FeedBbs(bytes);
   } else {
     FeedLocked(bytes);
@@ -174,7 +174,8 @@ void VTerminal::FeedBbs(std::string_view bytes) {
             break;
           }
           out += impl_->pending;
-          if (impl_->pending == "\x1b[2J") out += "\x1b[H";  // ANSI.SYS homes after a clear
+          // ANSI.SYS homes after a clear
+          if (impl_->pending == "\x1b[2J" && decoding_ == Decoding::Cp437Bbs) out += "\x1b[H";
           impl_->pending.clear();
           impl_->bbs = S::Text;
         } else if (b < 0x20 && b != 0x1B) {
@@ -410,7 +411,7 @@ std::string VTerminal::AttributeSnapshot() const {
 
 std::string VTerminal::KeyBytes(Key key) const {
   std::lock_guard lock(mu_);
-  if (decoding_ == Decoding::Cp437Bbs) {
+  if (decoding_ != Decoding::Utf8) {
     // What a BBS caller's terminal sends, whatever modes the door set.
     switch (key) {
       case Key::Enter: return "\r";

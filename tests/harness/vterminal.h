@@ -27,6 +27,9 @@ enum class Decoding {
   // ESC[2J also homes the cursor, and an ANSI music sequence
   // (ESC [ M ... Ctrl-N) is taken off the screen and kept (MusicSequences()).
   Cp437Bbs,
+  // The same CP437 terminal, but its clear leaves the cursor where it was,
+  // as on an xterm-type terminal with a CP437 font.
+  Cp437Xterm,
   // The sysop's console: UTF-8 from ncursesw, rendered as an xterm would.
   Utf8,
 };

@@ -178,7 +178,9 @@ TEST_F(SocketLineTest, TelnetAnswersNegotiationsAndEscapesFF) {
   for (int tries = 0; tries < 5 && got.size() < 6; ++tries)
     while (line->DataReady()) got.push_back(static_cast<char>(line->ReadChar()));
   EXPECT_EQ(got, "a\rb\xFF" "c\r");
-  EXPECT_EQ(ReadAvailable(Peer()), "\xFF\xFB\x01") << "DO ECHO answered at once";
+  // The door's offer leaves with its first write; DO ECHO agrees with it
+  // and needs no answer.
+  EXPECT_EQ(ReadAvailable(Peer()), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03");
   line->SendChar(0xFF);
   line->SendChar('z');
   line->Flush();
@@ -190,7 +192,7 @@ TEST_F(SocketLineTest, TelnetNegotiationAloneIsNoKey) {
   WriteAll(Peer(), "\xFF\xFB\x1F");  // WILL NAWS
   ASSERT_TRUE(Readable(line->PollFd(), 1000));
   EXPECT_FALSE(line->DataReady());
-  EXPECT_EQ(ReadAvailable(Peer()), "\xFF\xFE\x1F");
+  EXPECT_EQ(ReadAvailable(Peer()), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFE\x1F");
 }
 
 double CpuSeconds() {

@@ -79,6 +79,32 @@ TEST(TelnetFilter, CasesTable) {
   }
 }
 
+TEST(TelnetFilter, TheOfferAtTheStartIsAnsweredWithoutALoop) {
+  struct OfferCase {
+    const char* name;
+    std::string answer;  // the client's bytes after our offer
+    std::string reply;
+  };
+  const OfferCase cases[] = {
+      {"agreement is not answered", Bytes({IAC, DO, ECHO_, IAC, DO, SGA, IAC, WILL, SGA}), ""},
+      {"a refusal is not answered", Bytes({IAC, DONT, ECHO_, IAC, WONT, SGA}), ""},
+      {"asked again after a refusal", Bytes({IAC, DONT, ECHO_, IAC, DO, ECHO_}), Bytes({IAC, WILL, ECHO_})},
+      {"other options as before", Bytes({IAC, DO, TTYPE}), Bytes({IAC, WONT, TTYPE})},
+      {"a client that says nothing", "x", ""},
+  };
+  for (const auto& c : cases) {
+    host::TelnetFilter filter;
+    std::string data, reply;
+    filter.Offer(reply);
+    EXPECT_EQ(reply, Bytes({IAC, WILL, ECHO_, IAC, WILL, SGA, IAC, DO, SGA})) << c.name;
+    reply.clear();
+    filter.Receive(reinterpret_cast<const uint8_t*>(c.answer.data()), c.answer.size(), data, reply);
+    EXPECT_EQ(reply, c.reply) << c.name;
+    filter.Offer(reply);
+    EXPECT_EQ(reply, c.reply) << c.name << ": offered once only";
+  }
+}
+
 TEST(TelnetFilter, OutgoingFFIsDoubledAndNothingElseChanges) {
   std::string out;
   for (uint8_t ch : {uint8_t{'A'}, uint8_t{0xFF}, uint8_t{'\r'}, uint8_t{'\n'}, uint8_t{0}, uint8_t{0xFE}})

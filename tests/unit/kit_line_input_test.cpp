@@ -28,6 +28,14 @@ TEST(KitInputLine, TypingAndBackspace) {
   EXPECT_EQ(e.line->sent, "Hi\b \bo\r\n");
 }
 
+TEST(KitInputLine, DelErasesLikeBackspace) {
+  Editor e;
+  e.kit->Info.AnsiEnabled = false;
+  EXPECT_EQ(e.Line(60, "", "\x7f" "Hi\x7f" "o\r"), "Ho");
+  EXPECT_EQ(e.line->sent, "Hi\b \bo\r\n") << "DEL on an empty field sends nothing";
+  EXPECT_EQ(e.Number("999", "12\x7f" "3\r"), "13");
+}
+
 TEST(KitInputLine, DrawsAFieldAndPutsTheColoursBack) {
   Editor e;
   EXPECT_EQ(e.Line(5, "ab", "c\r"), "abc");

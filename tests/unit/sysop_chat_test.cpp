@@ -122,6 +122,13 @@ TEST(SysopChat, BackspaceErasesWithinTheLineOnly) {
   EXPECT_EQ(Row(f, 5), "bcdefZ");
 }
 
+TEST(SysopChat, DelErasesLikeBackspace) {
+  SysopKit f(true);
+  std::string body = Body(Chat(f, "", "\x7f" "abc\x7f\x7f" "Z"));
+  EXPECT_EQ(body, "abc\b \b\b \bZ");
+  EXPECT_EQ(Row(f, 4), "aZ");
+}
+
 TEST(SysopChat, EnterStartsANewLine) {
   SysopKit f(true);
   std::string body = Body(Chat(f, "", "ab\rcd"));
@@ -132,7 +139,7 @@ TEST(SysopChat, EnterStartsANewLine) {
 
 TEST(SysopChat, OnlyTheSysopsEscEndsIt) {
   SysopKit f(true);
-  std::string body = Body(Chat(f, std::string("a\x1b") + "b\x01\x7f\xC4" + "c"));
+  std::string body = Body(Chat(f, std::string("a\x1b") + "b\x01\x02\xC4" + "c"));
   EXPECT_EQ(body, AsCallerEcho("abc")) << "the caller's Esc, controls and high bytes are ignored";
   EXPECT_TRUE(f.line->input.empty());
 }
