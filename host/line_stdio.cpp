@@ -71,6 +71,9 @@ class StdioLine : public FdLine {
 
  private:
   void RestoreModes() {
+    // The caller keeps typing while the door ends; once the terminal is
+    // cooked again those keys would raise signals at the door.
+    if (inGuard_ >= 0) IgnoreTerminalKeys();
     RestoreTerminal(inGuard_);
     RestoreTerminal(outGuard_);
     inGuard_ = outGuard_ = -1;

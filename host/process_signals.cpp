@@ -86,6 +86,10 @@ void InstallProcessSignals() {
   std::atexit(RestoreAllGuarded);
 }
 
+void IgnoreTerminalKeys() {
+  for (int sig : {SIGINT, SIGQUIT, SIGTSTP}) signal(sig, SIG_IGN);
+}
+
 bool HangupSignalled() { return g_hangup != 0; }
 
 int SignalWakeFd() { return g_wakeRead; }

@@ -30,6 +30,9 @@ int GuardTerminal(int fd);
 const termios* GuardedModes(int token);
 // Puts the saved modes back now and stops guarding.
 void RestoreTerminal(int token);
+// For the rest of the run, keys on a terminal the door has handed back
+// (Ctrl-C, Ctrl-\, Ctrl-Z in cooked mode) no longer stop or kill it.
+void IgnoreTerminalKeys();
 // Stops guarding without touching the terminal.
 void ForgetTerminal(int token);
 

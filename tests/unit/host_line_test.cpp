@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -363,6 +364,33 @@ TEST_F(PtyTest, StdioTerminalIsRestoredWhenASignalKillsTheDoor) {
   });
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_TRUE(Canonical(slave_));
+}
+
+TEST_F(PtyTest, KeysTypedAfterReleaseRaiseNoSignalAtTheDoor) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    // The caller's terminal as the controlling one, as under a BBS's pty.
+    setsid();
+    dup2(slave_, STDIN_FILENO);
+    dup2(slave_, STDOUT_FILENO);
+    if (ioctl(STDIN_FILENO, TIOCSCTTY, 0) != 0) _exit(9);
+    std::string error;
+    auto line = host::OpenLine(1, 2400, &error);
+    if (!line) _exit(10);
+    line->Release();
+    if (write(STDOUT_FILENO, "R", 1) != 1) _exit(11);
+    char got[8] = {};
+    ssize_t n = read(STDIN_FILENO, got, sizeof got);
+    _exit(n == 2 && got[0] == 'x' ? 0 : 12);
+  }
+  // Ctrl-\ and Ctrl-C once the terminal is cooked again, then a line.
+  std::string seen;
+  while (seen.find('R') == std::string::npos && Readable(master_, 60000))
+    seen += ReadAvailable(master_, 0);
+  WriteAll(master_, "\x1c\x03x\n");
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(PtyTest, SighupIsAHangUpNotADeath) {
