@@ -103,7 +103,9 @@ std::string Kit::InputNumber(std::string_view maxText, std::string_view initial)
     return true;
   });
   RestoreColors();
-  if (result.empty()) result = "0";
+  // Appended rather than assigned: GCC 12 at -O3 reports a false overlap
+  // (-Wrestrict) for assigning the literal here.
+  if (result.empty()) result.push_back('0');
   return result;
 }
 

@@ -72,13 +72,20 @@ ssize_t PreadFull(int fd, void* buffer, size_t length, uint64_t offset) {
 
 // Writes all `length` bytes; false on an error (a write of nothing counts).
 bool PwriteFull(int fd, const void* buffer, size_t length, uint64_t offset) {
-  if (offset > static_cast<uint64_t>(LLONG_MAX)) return false;
+  if (offset > static_cast<uint64_t>(LLONG_MAX)) {
+    errno = EFBIG;
+    return false;
+  }
   const auto* p = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < length) {
     ssize_t n = ::pwrite(fd, p + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = 0;  // no reason given: the report says only that the write failed
+      return false;
+    }
     done += static_cast<size_t>(n);
   }
   return true;
@@ -115,7 +122,9 @@ int OpenChecked(const std::string& path, int flags, bool regularOnly, int& fd) {
 
 }  // namespace
 
-DosError DosErrorFromErrno(int err) {
+namespace {
+
+DosError DosNumberFor(int err) {
   switch (err) {
     case 0: return kDosOk;
     case ENOENT: return kDosFileNotFound;
@@ -142,6 +151,14 @@ DosError DosErrorFromErrno(int err) {
     case EIO: return kDosHardwareFailure;
     default: return kDosInvalidFunction;
   }
+}
+
+}  // namespace
+
+DosError DosErrorFromErrno(int err) {
+  DosError dosError = DosNumberFor(err);
+  NoteSystemError(dosError, err);
+  return dosError;
 }
 
 std::string ResolvePath(std::string_view dosName) {
@@ -267,7 +284,9 @@ void DosFile::Close() {
   position_ = 0;
 }
 
-void DosFile::Fail(int dosError) const { RunTimeError(dosError, name_); }
+void DosFile::Fail(int dosError, int systemError) const {
+  RunTimeError(dosError, name_, systemError);
+}
 
 void DosFile::CheckOpen() const {
   if (fd_ < 0) Fail(kDosFileNotOpen);
@@ -281,7 +300,7 @@ void DosFile::Seek(uint64_t record) {
 uint64_t DosFile::ByteSize() const {
   CheckOpen();
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) Fail(DosErrorFromErrno(errno));
+  if (::fstat(fd_, &st) != 0) Fail(DosErrorFromErrno(errno), errno);
   return static_cast<uint64_t>(st.st_size);
 }
 
@@ -293,7 +312,8 @@ void DosFile::Read(void* buffer, size_t count) {
     Fail(kDosDiskReadError);
   size_t bytes = count * recordSize_;
   ssize_t n = PreadFull(fd_, buffer, bytes, position_ * recordSize_);
-  if (n < 0 || static_cast<size_t>(n) < bytes) Fail(kDosDiskReadError);
+  if (n < 0) Fail(kDosDiskReadError, errno);
+  if (static_cast<size_t>(n) < bytes) Fail(kDosDiskReadError);
   position_ += count;
 }
 
@@ -313,7 +333,7 @@ void DosFile::Write(const void* buffer, size_t count) {
   if (count > SIZE_MAX / recordSize_ || position_ > UINT64_MAX / recordSize_)
     Fail(kDosDiskWriteError);
   if (!PwriteFull(fd_, buffer, count * recordSize_, position_ * recordSize_))
-    Fail(kDosDiskWriteError);
+    Fail(kDosDiskWriteError, errno);
   position_ += count;
 }
 
@@ -325,13 +345,14 @@ void DosFile::Truncate() {
   do {
     rc = ::ftruncate(fd_, static_cast<off_t>(position_ * recordSize_));
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) Fail(kDosDiskWriteError);
+  if (rc != 0) Fail(kDosDiskWriteError, errno);
 }
 
 void DosFile::ReadAt(uint64_t byteOffset, void* buffer, size_t bytes) {
   CheckOpen();
   ssize_t n = PreadFull(fd_, buffer, bytes, byteOffset);
-  if (n < 0 || static_cast<size_t>(n) < bytes) Fail(kDosDiskReadError);
+  if (n < 0) Fail(kDosDiskReadError, errno);
+  if (static_cast<size_t>(n) < bytes) Fail(kDosDiskReadError);
 }
 
 size_t DosFile::ReadSomeAt(uint64_t byteOffset, void* buffer, size_t bytes) {
@@ -343,12 +364,12 @@ size_t DosFile::ReadSomeAt(uint64_t byteOffset, void* buffer, size_t bytes) {
 void DosFile::WriteAt(uint64_t byteOffset, const void* buffer, size_t bytes) {
   CheckOpen();
   if (!writable_) Fail(kDosAccessDenied);
-  if (!PwriteFull(fd_, buffer, bytes, byteOffset)) Fail(kDosDiskWriteError);
+  if (!PwriteFull(fd_, buffer, bytes, byteOffset)) Fail(kDosDiskWriteError, errno);
 }
 
 void DosFile::Sync() {
   CheckOpen();
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(kDosDiskWriteError);
+  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(kDosDiskWriteError, errno);
 }
 
 DosFile::Lock DosFile::LockBytes(uint64_t start, uint64_t length, bool exclusive) const {
@@ -393,7 +414,7 @@ DosFile::Lock::Lock(int fd, uint64_t start, uint64_t length, bool exclusive,
   int err = SetLock(fd, exclusive ? F_WRLCK : F_RDLCK, start, length, true);
   // A handle opened read-only cannot hold a write lock; it will not write.
   if (err == EBADF && exclusive) err = SetLock(fd, F_RDLCK, start, length, true);
-  if (err != 0) RunTimeError(DosErrorFromErrno(err), fileName);
+  if (err != 0) RunTimeError(DosErrorFromErrno(err), fileName, err);
   fd_ = fd;
   start_ = start;
   length_ = length;
@@ -451,7 +472,7 @@ bool TextReader::Fill() {
   do {
     n = ::read(fd_, chunk, sizeof chunk);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) RunTimeError(kDosDiskReadError, name_);
+  if (n < 0) RunTimeError(kDosDiskReadError, name_, errno);
   if (n == 0) {
     eof_ = true;
     return false;

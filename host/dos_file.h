@@ -112,7 +112,8 @@ class DosFile {
   Lock LockWhole(bool exclusive = true) const { return LockBytes(0, 0, exclusive); }
 
  private:
-  [[noreturn]] void Fail(int dosError) const;
+  // `systemError`: the errno behind it, 0 when there is none.
+  [[noreturn]] void Fail(int dosError, int systemError = 0) const;
   void CheckOpen() const;
   int fd_ = -1;
   size_t recordSize_ = 1;

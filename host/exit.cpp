@@ -5,9 +5,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "host/dos_error.h"
+#include "host/dos_file.h"
+#include "host/environment.h"
 
 namespace host {
 namespace {
@@ -18,6 +23,8 @@ struct ExitState {
   int nextToken = 1;
   ConsoleLineWriter writer;
   EndHook endHook;
+  int lastDosError = 0;
+  int lastSystemError = 0;
 };
 
 ExitState& State() {
@@ -42,6 +49,24 @@ std::string Printable(std::string_view text) {
   out.reserve(text.size());
   for (unsigned char c : text) out.push_back(c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c));
   return out;
+}
+
+// For a DOS number no system call stands behind (a short read, a bad number
+// in a drop file), the words of the DOS run-time error list.
+const char* DosErrorMeaning(int dosError) {
+  switch (dosError) {
+    case kDosFileNotFound: return "File not found";
+    case kDosPathNotFound: return "Path not found";
+    case kDosTooManyOpenFiles: return "Too many open files";
+    case kDosAccessDenied: return "File access denied";
+    case kDosInvalidHandle: return "Invalid file handle";
+    case kDosNotEnoughMemory: return "Not enough memory";
+    case kDosDiskReadError: return "Disk read error (read past the end of the file)";
+    case kDosDiskWriteError: return "Disk write error";
+    case kDosFileNotOpen: return "File not open";
+    case kDosInvalidNumericFormat: return "Invalid numeric format";
+    default: return "I/O error";
+  }
 }
 
 }  // namespace
@@ -78,8 +103,26 @@ void EndProgram(int code) {
   std::exit(code);
 }
 
-void RunTimeError(int dosError, std::string_view fileName) {
+void NoteSystemError(int dosError, int systemError) {
+  State().lastDosError = dosError;
+  State().lastSystemError = systemError;
+}
+
+std::string RunTimeErrorReason(int dosError, std::string_view fileName, int systemError) {
+  std::string path = ResolvePath(fileName);
+  if (path.empty() || path[0] != '/') {
+    std::string dir = CurrentDirectory();
+    if (!dir.empty()) path = dir + (dir.back() == '/' ? "" : "/") + path;
+  }
+  std::string reason = systemError != 0 ? std::strerror(systemError) : DosErrorMeaning(dosError);
+  return Printable(path) + ": " + reason;
+}
+
+void RunTimeError(int dosError, std::string_view fileName, int systemError) {
+  ExitState& state = State();
+  if (systemError == 0 && state.lastDosError == dosError) systemError = state.lastSystemError;
   WriteConsoleLine("Runtime error " + std::to_string(dosError) + ": " + Printable(fileName));
+  WriteConsoleLine(RunTimeErrorReason(dosError, fileName, systemError));
   EndProgram(dosError);
 }
 

@@ -15,9 +15,20 @@ void RemoveExitHandler(int token);
 // Runs the chain, flushes stdio and exits with `code`.
 [[noreturn]] void EndProgram(int code);
 
-// A DOS run-time I/O error: one line "Runtime error <n>: <file>" on the
-// sysop's console (stderr when there is none), then EndProgram(n).
-[[noreturn]] void RunTimeError(int dosError, std::string_view fileName);
+// A DOS run-time I/O error: the line "Runtime error <n>: <file>" on the
+// sysop's console (stderr when there is none), then the reason,
+// "<full path>: <reason>", then EndProgram(n). The reason is the system's
+// (`systemError`, an errno value, "No space left on device"); without one,
+// the errno that the same DOS number last came from (NoteSystemError), else
+// what the DOS number means.
+[[noreturn]] void RunTimeError(int dosError, std::string_view fileName, int systemError = 0);
+
+// Remembers the errno value a DOS error number was made from, as DOS keeps
+// its extended error, so that a report made later still says why.
+void NoteSystemError(int dosError, int systemError);
+
+// The reason line of a run-time error, as RunTimeError writes it.
+std::string RunTimeErrorReason(int dosError, std::string_view fileName, int systemError);
 
 // Where RunTimeError and other console-only messages go. The console module
 // installs its writer; the default writes to stderr.

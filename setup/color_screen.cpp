@@ -81,7 +81,7 @@ void ColorScreenPass(SetupState& state) {
 
   SetColor(s, kLabelAttribute);
   for (int i = 0; i < 18; ++i) {
-    std::string text = "(" + std::string(1, static_cast<char>('a' + i)) + ")";
+    const std::string text{'(', static_cast<char>('a' + i), ')'};
     WriteAt(s, kLabels[i].column, kLabels[i].row, text);
   }
 

@@ -31,11 +31,14 @@ void WriteLineOnRow(SetupState& state, const HelpPage& page, size_t index, int r
 }  // namespace
 
 std::string HelpFilePath(const SetupState& state) {
-  if (host::FileExists(kHelpName) || state.helpDirectory.empty()) return kHelpName;
-  std::string beside = state.helpDirectory;
-  if (beside.back() != '/') beside += '/';
-  beside += kHelpName;
-  return host::FileExists(beside) ? beside : kHelpName;
+  if (host::FileExists(kHelpName)) return kHelpName;
+  for (std::string path : state.helpDirectories) {
+    if (path.empty()) continue;
+    if (path.back() != '/') path += '/';
+    path += kHelpName;
+    if (host::FileExists(path)) return path;
+  }
+  return kHelpName;
 }
 
 void WriteHelpLine(SetupState& state, std::string_view line) {

@@ -17,7 +17,7 @@ void ShowHelp(SetupState& state, std::string_view topic);
 void WriteHelpLine(SetupState& state, std::string_view line);
 
 // The help file the setup reads: PLSETUP.HLP of the current directory, else
-// the one in state.helpDirectory when there is one there.
+// the first one found in state.helpDirectories.
 std::string HelpFilePath(const SetupState& state);
 
 }  // namespace setup

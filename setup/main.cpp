@@ -23,9 +23,11 @@ int main() {
   host::PushExitHandler([local] { local->Close(); });
 
   setup::SetupState state(*console);
-  // PLSETUP.HLP is installed beside the binary; the current directory (the
-  // door's) may have none.
-  state.helpDirectory = host::ProgramDirectory();
+  // The current directory (the door's) may have no PLSETUP.HLP. A build
+  // keeps it beside the binary; an installed tree under <prefix>/share, so
+  // any prefix works.
+  if (std::string self = host::ProgramDirectory(); !self.empty())
+    state.helpDirectories = {self, self + "../share/pollark/"};
   state.config = data::LoadSetupConfig();
   state.screen.ClearWindow();
   setup::RunMainMenu(state);

@@ -74,7 +74,7 @@ void DrawMainMenu(SetupState& state) {
           {plain("\xB3", c.FrameColor5), plain("\xB1\xB0", c.ShadeColor), title(kMenuTitle),
            plain("\xB0\xB1", c.ShadeColor), plain("\xB3", c.FrameColor5)});
   DrawRow(state, 9,
-          {plain("\xB3", c.FrameColor5), plain("\xB0" + common::RepeatChar(43, ' ') + "\xB0", c.ShadeColor),
+          {plain("\xB3", c.FrameColor5), plain(std::string("\xB0").append(common::RepeatChar(43, ' ')) + "\xB0", c.ShadeColor),
            plain("\xB3", c.FrameColor5)});
   DrawRow(state, 10, {plain("\xC0      \xDA" + common::RepeatChar(31, ' ') + "\xBF      \xD9", c.FrameColor5)});
   DrawRow(state, 11,

@@ -27,7 +27,7 @@ void DrawQuestion(SetupState& state) {
   WriteClipped(s, "Packing ");
   SetColor(s, c.BorderColor);
   // 14 rules, so that the corner meets the window's right side at column 61.
-  WriteClipped(s, "\xC6" + std::string(14, '\xCD') + "\xBB");
+  WriteClipped(s, std::string("\xC6").append(14, '\xCD').append("\xBB"));
   const char* texts[4] = {"Changes have been made to  Pollark's", "booth datafile.  To reduce the size of",
                           "the file and increase  efficiency,  it", "is recommended that you pack the file."};
   for (int row = 10; row <= 14; ++row) {

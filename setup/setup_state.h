@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/config_record.h"
 #include "doorkit/screen_slots.h"
@@ -29,9 +30,10 @@ struct SetupState {
   uint8_t menuItem = 1;            // 1..4
   uint8_t lastKey = 0;
 
-  // Where PLSETUP.HLP is looked for when the current directory has none
-  // (the directory of the setup's own binary); empty: nowhere else.
-  std::string helpDirectory;
+  // Where PLSETUP.HLP is looked for, in order, when the current directory
+  // has none (beside the setup's own binary, then its installed data
+  // directory); empty: nowhere else.
+  std::vector<std::string> helpDirectories;
 };
 
 }  // namespace setup

@@ -114,14 +114,16 @@ void ShowErrorBox(SetupState& state, std::string_view title, std::string_view me
   int w = static_cast<int>(std::max(title.size(), message.size())) + 2;
   int left = 39 - w / 2;
   int titleRule = std::max(0, w - static_cast<int>(title.size()) - 5);
-  DrawTitleTab(state, left, 10, " " + std::string(title) + " ");
-  WriteClipped(s, "\xC6" + std::string(static_cast<size_t>(titleRule), '\xCD') + "\xBB");
+  // Strings here start as std::string and are appended to: GCC 12 at -O3
+  // reports a false overlap (-Wrestrict) for a literal + std::string.
+  DrawTitleTab(state, left, 10, std::string(" ").append(title) + " ");
+  WriteClipped(s, std::string("\xC6").append(static_cast<size_t>(titleRule), '\xCD') + "\xBB");
   WriteAt(s, left, 11, "\xBA ");
   SetColor(s, c.NormalColor);
   WriteClipped(s, message);
   SetColor(s, c.BorderColor);
   WriteClipped(s, " \xBA");
-  WriteAt(s, left, 12, "\xC8" + std::string(static_cast<size_t>(std::max(0, w - 10)), '\xCD') + "[");
+  WriteAt(s, left, 12, std::string("\xC8").append(static_cast<size_t>(std::max(0, w - 10)), '\xCD') + "[");
   SetColor(s, c.HighlightColor);
   WriteClipped(s, "F1=Help");
   SetColor(s, c.BorderColor);
@@ -136,7 +138,7 @@ void DrawCaptionLine(SetupState& state, std::string_view caption, int row) {
   WriteAt(s, 3, row, "\xC8\xCD" + std::string(static_cast<size_t>(rule), '\xCD') + "\xB5");
   SetColor(s, c.BarLowerColor);
   SetBackground(s, c.BarBackColor);
-  WriteClipped(s, " " + std::string(caption) + " ");
+  WriteClipped(s, std::string(" ").append(caption) + " ");
   SetColor(s, c.BorderColor);
   WriteClipped(s, "\xC6\xCD\xBC");
 }

@@ -1,7 +1,9 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages the build, the tests and the demo need, when
+# missing: the compilers and libraries, and the tools the package test uses
+# (dpkg-dev and file for cpack, lintian, mandoc, man-db).
 set -e
-PKGS="cmake g++ clang make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libvterm-dev ansilove"
+PKGS="cmake g++ clang make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libvterm-dev ansilove dpkg-dev file lintian mandoc man-db"
 MISSING=""
 for p in $PKGS; do
   dpkg -s "$p" >/dev/null 2>&1 || MISSING="$MISSING $p"

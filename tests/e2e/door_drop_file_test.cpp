@@ -40,7 +40,7 @@ TEST(DoorDropFile, Door32OverAnInheritedTelnetSocket) {
   DoorProcess door(p);
   ASSERT_TRUE(VisitAndLeave(door));
   const VTerminal& t = door.Caller().Screen();
-  EXPECT_TRUE(t.RowIs(3, " " + Utf("\xFE") + " Returning to H1 Test BBS"));
+  EXPECT_TRUE(t.RowIs(3, std::string(" ").append(Utf("\xFE")) + " Returning to H1 Test BBS"));
   std::vector<data::UserRecord> users = node.ReadUsers();
   ASSERT_EQ(users.size(), 1u);
   EXPECT_EQ(users[0].Name.Text(), "Alice O'neil-Smith");
@@ -55,7 +55,7 @@ TEST(DoorDropFile, Door32OverStdioWithHandleMinusOne) {
   DoorProcess door(p);
   ASSERT_TRUE(VisitAndLeave(door));
   const VTerminal& t = door.Caller().Screen();
-  EXPECT_TRUE(t.RowIs(3, " " + Utf("\xFE") + " Returning to H1 Test BBS"));
+  EXPECT_TRUE(t.RowIs(3, std::string(" ").append(Utf("\xFE")) + " Returning to H1 Test BBS"));
   std::vector<data::UserRecord> users = node.ReadUsers();
   ASSERT_EQ(users.size(), 1u);
   EXPECT_EQ(users[0].Name.Text(), "Alice O'neil-Smith");
@@ -68,7 +68,7 @@ TEST(DoorDropFile, ADropFileWithoutABbsNameSaysGoodbyeWhole) {
   p.args.push_back("-!");
   DoorProcess door(p);
   ASSERT_TRUE(VisitAndLeave(door));
-  EXPECT_TRUE(door.Caller().Screen().RowIs(3, " " + Utf("\xFE") + " Returning to the BBS"));
+  EXPECT_TRUE(door.Caller().Screen().RowIs(3, std::string(" ").append(Utf("\xFE")) + " Returning to the BBS"));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 namespace harness {
 namespace {
 
-std::string Numbered(const char* stem, int n) { return stem + std::to_string(n); }
+std::string Numbered(const char* stem, int n) { return std::string(stem).append(std::to_string(n)); }
 
 // Into the voting list, at its "Vote on all new topics?".
 ::testing::AssertionResult ToVoteOnAllNew(DoorProcess& door) {

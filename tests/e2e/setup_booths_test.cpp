@@ -9,7 +9,7 @@
 namespace harness {
 namespace {
 
-std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string Two(int n) { return std::string(n < 10 ? "0" : "").append(std::to_string(n)); }
 
 // `count` booths "Topic NN" / "Question NN" / "Creator NN", each with two
 // answers of its own.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,11 @@ struct Stretch {
 // The frequency of a square wave from its sign changes.
 inline double SquareHz(const std::vector<int16_t>& samples, size_t from, size_t to, int rate) {
   size_t changes = 0;
-  for (size_t i = from + 1; i < to; ++i)
-    if ((samples[i] > 0) != (samples[i - 1] > 0)) ++changes;
+  // Counted over a span of the stretch: GCC 12 at -O3 cannot bound a loop
+  // of vector indexes here and warns of an overflowing iteration.
+  std::span<const int16_t> run(samples.data() + from, to - from);
+  for (size_t i = 1; i < run.size(); ++i)
+    if ((run[i] > 0) != (run[i - 1] > 0)) ++changes;
   return changes / 2.0 / ((to - from) / static_cast<double>(rate));
 }
 

@@ -247,7 +247,9 @@ TEST_F(ConfigFile, TheDoorWithoutAFileRunsItsDialogAndAShortFileIsError100) {
     code = ended.code;
   }
   EXPECT_EQ(code, 100);
-  EXPECT_EQ(console_, (std::vector<std::string>{"Runtime error 100: PLARK.CFG"}));
+  EXPECT_EQ(console_, (std::vector<std::string>{
+                          "Runtime error 100: PLARK.CFG",
+                          dir_ + "/PLARK.CFG: Disk read error (read past the end of the file)"}));
 }
 
 TEST_F(ConfigFile, SavingInAFreshDirectoryWritesTheDefaults) {

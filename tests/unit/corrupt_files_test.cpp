@@ -63,7 +63,7 @@ class CorruptFiles : public datatest::DataDir {
     std::vector<std::string> pets = {"Cat", "Dog", "Goldfish"};
     std::vector<int32_t> petPos, fullPos;
     for (const std::string& a : pets) petPos.push_back(AddAnswer(a));
-    for (int j = 0; j < data::kAnswerSlots; ++j) fullPos.push_back(AddAnswer("A" + std::to_string(j + 1)));
+    for (int j = 0; j < data::kAnswerSlots; ++j) fullPos.push_back(AddAnswer(std::string("A").append(std::to_string(j + 1))));
     data::BoothRecord p = MakeBooth("Pets", petPos);
     p.VoteCount[0] = 2;
     p.Voted[0] = 1;

@@ -90,7 +90,7 @@ TEST_F(CleanupTest, VotesMoveDownWithTheirCallers) {
   // Callers 0..5; 1 and 3 expire. Booth flags per caller, byte 1999 set too.
   Bytes users;
   const int ages[] = {0, 90, 5, 61, 2, 1};
-  for (int i = 0; i < 6; ++i) Append(users, EncodeUser("C" + std::to_string(i), DaysAgo(ages[i])));
+  for (int i = 0; i < 6; ++i) Append(users, EncodeUser(std::string("C").append(std::to_string(i)), DaysAgo(ages[i])));
   WriteFileBytes("PLARK.USR", users);
   data::BoothRecord booth = MakeBooth("Flags");
   const uint8_t flags[] = {1, 1, 0, 1, 1, 0};
@@ -120,7 +120,7 @@ TEST_F(CleanupTest, VotesMoveDownWithTheirCallers) {
 
 TEST_F(CleanupTest, NothingExpiredLeavesBothFilesAsTheyWere) {
   Bytes users;
-  for (int i = 0; i < 5; ++i) Append(users, EncodeUser("C" + std::to_string(i), DaysAgo(i)));
+  for (int i = 0; i < 5; ++i) Append(users, EncodeUser(std::string("C").append(std::to_string(i)), DaysAgo(i)));
   Append(users, Bytes(100, 0x33));  // a part record at the end stays too
   WriteFileBytes("PLARK.USR", users);
   data::BoothRecord booth = MakeBooth("Flags");
@@ -150,7 +150,7 @@ TEST_F(CleanupTest, LeavesTheFilesOfTheRecordByRecordCleanup) {
         const bool nearLimit = static_cast<int>(random() % 100) < c.nearLimitPercent || i == 2005;
         const int age = nearLimit ? inactivityDays + static_cast<int>(random() % 7) - 3 : -1;
         const uint32_t lastUsed = random() % 50 == 0 ? static_cast<uint32_t>(random()) : DaysAgo(age);
-        Append(users, EncodeUser("C" + std::to_string(i), lastUsed));
+        Append(users, EncodeUser(std::string("C").append(std::to_string(i)), lastUsed));
       }
       if (random() % 2) Append(users, Bytes(random() % 511 + 1, 0x5A));
       Bytes booths;

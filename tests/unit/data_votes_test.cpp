@@ -28,7 +28,7 @@ class VotesTest : public datatest::DataDir {
   void SetUp() override {
     DataDir::SetUp();
     Bytes users;
-    for (int i = 0; i < 6; ++i) Append(users, EncodeUser("C" + std::to_string(i), Today()));
+    for (int i = 0; i < 6; ++i) Append(users, EncodeUser(std::string("C").append(std::to_string(i)), Today()));
     WriteFileBytes("PLARK.USR", users);
     data::OpenDataFiles(files_);
     for (const char* topic : {"Pets", "Food"}) {
@@ -134,7 +134,7 @@ TEST_F(VotesTest, AnswersAddedOnAnotherNodeKeepTheBoothRecognised) {
 
 TEST_F(VotesTest, OwnAnswersUpToSixtyFour) {
   std::vector<std::string> answers;
-  for (int j = 1; j <= 63; ++j) answers.push_back("A" + std::to_string(j));
+  for (int j = 1; j <= 63; ++j) answers.push_back(std::string("A").append(std::to_string(j)));
   data::BoothRecord booth = MakeBooth("Crowded");
   data::AddBooth(files_, booth, answers);  // record 2, 63 answers
 

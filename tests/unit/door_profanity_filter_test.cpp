@@ -68,7 +68,7 @@ TEST_F(DoorFilter, OnlyCommentsIsLikeNoFile) {
 
 TEST_F(DoorFilter, WordsPastTheTwentiethAreIgnored) {
   std::string text;
-  for (int i = 1; i <= 25; ++i) text += "w" + std::to_string(100 + i) + "\r\n";
+  for (int i = 1; i <= 25; ++i) text += std::string("w").append(std::to_string(100 + i)) + "\r\n";
   WritePro(text);
   std::vector<std::string> words = door::LoadProfanityWords();
   ASSERT_EQ(words.size(), 30u);

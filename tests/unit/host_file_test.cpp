@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,8 +130,34 @@ TEST_F(HostFile, OpenFailuresGiveDosErrorNumbers) {
 TEST_F(HostFile, OpenFailureIsARunTimeErrorNamingNumberAndFile) {
   host::DosFile file;
   EXPECT_EQ(EndCode([&] { file.Open("PLARK.XYZ", host::DosFile::Mode::Reset, 16); }), 2);
-  ASSERT_EQ(console_.size(), 1u);
+  ASSERT_EQ(console_.size(), 2u);
   EXPECT_EQ(console_[0], "Runtime error 2: PLARK.XYZ");
+  EXPECT_EQ(console_[1], std::filesystem::current_path().string() + "/PLARK.XYZ: No such file or directory");
+}
+
+void LimitFileSize(rlim_t bytes) {
+  ::signal(SIGXFSZ, SIG_IGN);   // the write fails with EFBIG instead
+  struct rlimit limit {};
+  limit.rlim_cur = limit.rlim_max = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// A write the system refuses is error 101 and the second line says why: here
+// the file size limit (a full disk or quota reads the same way, with its
+// own words).
+TEST_F(HostFile, ARefusedWriteSaysWhyOnTheSecondLine) {
+  const std::string name = Path("PLARK.ASW");
+  EXPECT_EXIT(
+      {
+        host::SetConsoleLineWriter(nullptr);
+        host::SetEndHook(nullptr);
+        LimitFileSize(1024);
+        host::DosFile file;
+        file.Open(name, host::DosFile::Mode::Rewrite, 512);
+        file.Write(std::string(1024, 'x').data(), 2);
+        file.Write(std::string(512, 'y').data(), 1);
+      },
+      ::testing::ExitedWithCode(101), "Runtime error 101: " + name + "\n" + name + ": File too large\n");
 }
 
 TEST_F(HostFile, RecordsRoundTripAndShortReadsAreError100) {
@@ -152,7 +179,9 @@ TEST_F(HostFile, RecordsRoundTripAndShortReadsAreError100) {
   EXPECT_EQ(file.ByteSize(), 6u);
   file.Seek(1);
   EXPECT_EQ(EndCode([&] { file.Read(rec, 1); }), 100);
-  EXPECT_EQ(console_.back(), "Runtime error 100: " + Path("PLARK.USR"));
+  ASSERT_EQ(console_.size(), 2u);
+  EXPECT_EQ(console_[0], "Runtime error 100: " + Path("PLARK.USR"));
+  EXPECT_EQ(console_[1], Path("PLARK.USR") + ": Disk read error (read past the end of the file)");
   char at[3] = {};
   EXPECT_EQ(EndCode([&] { file.ReadAt(4, at, 3); }), 100);
   EXPECT_EQ(file.ReadSomeAt(4, at, 3), 2u);

@@ -177,7 +177,7 @@ TEST_F(ReviewTest, ColourScreenPass) {
   p.At(19, 20).Put("\xC8" + N(40, '\xCD') + "\xBC", c.BorderColor);
   const int at[18][2] = {{12, 5}, {12, 6}, {12, 7}, {12, 8}, {19, 9}, {30, 5}, {35, 5}, {41, 5}, {31, 8},
                          {30, 10}, {26, 12}, {50, 12}, {29, 13}, {15, 18}, {20, 20}, {53, 20}, {40, 18}, {40, 20}};
-  for (int i = 0; i < 18; ++i) p.At(at[i][0], at[i][1]).Put("(" + std::string(1, static_cast<char>('a' + i)) + ")", 15);
+  for (int i = 0; i < 18; ++i) p.At(at[i][0], at[i][1]).Put(std::string{'(', static_cast<char>('a' + i), ')'}, 15);
   EXPECT_EQ(p.Differences(Screen()), "");
 }
 

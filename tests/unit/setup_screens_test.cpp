@@ -70,7 +70,7 @@ TEST(FormatBoothLine, ThreeColumnsAndTheCutAtSeventy) {
 TEST_F(ScreensTest, AllSixtyFourAnswersStayAndAnUnchangedVisitAppendsThemAgain) {
   AnswerFile asw;
   std::vector<int32_t> positions;
-  for (int i = 1; i <= 64; ++i) positions.push_back(asw.Add(i == 3 ? std::string(70, 'L') : "a" + std::to_string(i)));
+  for (int i = 1; i <= 64; ++i) positions.push_back(asw.Add(i == 3 ? std::string(70, 'L') : std::string("a").append(std::to_string(i))));
   datatest::WriteFileBytes("PLARK.ASW", asw.bytes);
   data::BoothRecord booth = setuptest::Booth("full", positions);
   const size_t oldSize = asw.bytes.size();
