@@ -61,6 +61,11 @@ void Kit::FossilFlushOutput(int) {
   if (line_ && !lineReleased_) line_->FlushSoon();
 }
 
+void Kit::ShowNow() {
+  if (!IsLocal() && line_ && !lineReleased_) line_->Flush();
+  Console().Present();
+}
+
 bool Kit::CarrierPresent() { return IsLocal() || FossilCarrier(Info.FossilPort); }
 
 void Kit::HangUp() {

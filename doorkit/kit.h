@@ -105,6 +105,9 @@ class Kit {
   void FossilDeinit(int port);
   void FossilSetDtr(int port, bool raise);
   void FossilFlushOutput(int port);
+  // Before work that may take long (a cleanup, a lock wait): what has been
+  // shown leaves now, to the caller and the sysop, not when the door next waits.
+  void ShowNow();
   static uint8_t LineByte(uint16_t bps);  // the FOSSIL line byte for a speed
 
   bool IsLocal() const { return Info.ComPort == 0; }
