@@ -776,9 +776,13 @@ void DoorProcess::CloseSide(Side& side) {
 }
 
 // Reads what is there without blocking; closes the side at its end.
-void DoorProcess::Drain(Side& side) {
+void DoorProcess::Drain(Side& side, bool always) {
   char buf[8192];
   for (;;) {
+    if (!always) {
+      std::lock_guard lock(mu_);
+      if (side.readingStopped_) return;
+    }
     ssize_t n = ::read(side.fd_, buf, sizeof buf);
     if (n > 0) {
       side.Received(buf, static_cast<size_t>(n));
@@ -859,7 +863,7 @@ void DoorProcess::Pump() {
         // All it wrote is in the kernel now: read it; then the sides whose
         // far end the harness holds itself (device ptys) are finished too.
         for (Side* s : Sides()) {
-          if (s->fd_ >= 0) Drain(*s);
+          if (s->fd_ >= 0) Drain(*s, true);
         }
         std::lock_guard lock(mu_);
         for (Side* s : Sides()) s->closed_ = true;

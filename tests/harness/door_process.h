@@ -245,7 +245,8 @@ class DoorProcess {
   friend class Side;
   void Start(const Program& program);
   void Pump();
-  void Drain(Side& side);
+  // `always`: also a side whose reading is stopped (the program has ended).
+  void Drain(Side& side, bool always = false);
   void CloseSide(Side& side);  // pump thread
   void Wake();
   void Changed();
