@@ -167,6 +167,7 @@ std::string ReturnTarget(const std::string& bbsName) {
                     ProgramTitle() + c.HighlightColor + "]" + c.BorderColor +
                     std::string(59, '\xC4'));
   door.out.ShowLine(c.HighlightColor + " \xFE " + c.NormalColor + "Performing userfile cleanup");
+  kit.ShowNow();
   data::CleanupUsers(door.files.Users, door.files.Booths, door.config.InactivityDays, kit.Clock());
   door.files.Booths.Close();
   door.files.Users.Close();
@@ -174,6 +175,7 @@ std::string ReturnTarget(const std::string& bbsName) {
                     ReturnTarget(kit.Info.BbsName));
   door.out.ShowLine(c.HighlightColor + " \xFE " + c.NormalColor + "Please wait...");
   door.out.ShowLine(c.BorderColor + std::string(79, '\xC4'));
+  kit.ShowNow();
   host::EndProgram(0);
 }
 

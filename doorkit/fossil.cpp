@@ -9,6 +9,7 @@ bool Kit::FossilInit(int port, std::string_view dropFileLine) {
   lineError_.clear();
   if (devices_.OpenLine) line_ = devices_.OpenLine(port + 1, Info.Bps, dropFileLine, &lineError_);
   lineReleased_ = false;
+  WatchLineOutput();
   return line_ != nullptr;
 }
 
@@ -61,6 +62,11 @@ void Kit::FossilFlushOutput(int) {
   if (line_ && !lineReleased_) line_->FlushSoon();
 }
 
+void Kit::ShowNow() {
+  if (!IsLocal() && line_ && !lineReleased_) line_->Flush();
+  Console().Present();
+}
+
 bool Kit::CarrierPresent() { return IsLocal() || FossilCarrier(Info.FossilPort); }
 
 void Kit::HangUp() {
@@ -74,6 +80,7 @@ void Kit::HangUp() {
 }
 
 void Kit::KitExitHandler() {
+  ending_ = true;
   // DTR stays as it is: after a normal end the BBS still has the caller.
   if (!IsLocal()) {
     if (line_ && !lineReleased_) line_->Flush();

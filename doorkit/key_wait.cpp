@@ -82,6 +82,27 @@ void Kit::RefreshStatus() {
   if (SliceDue()) SliceTick();
 }
 
+void Kit::WatchLineOutput() {
+  stallStart_ = ClockSeconds();
+  if (line_) line_->SetOutputWatch([this](bool progressed) { return OutputStalled(progressed); });
+}
+
+// A write to a caller who reads nothing waits under the key wait's
+// deadlines: the time limit and the carrier end the call as they do there,
+// and output that makes no progress for the inactivity limit is a hang-up.
+double Kit::OutputStalled(bool progressed) {
+  if (progressed) stallStart_ = ClockSeconds();
+  if (SecondsSince(stallStart_) >= Info.InactivityLimit) return -1;
+  if (!ending_ && !inRefresh_ && (StatusDue() || TimeLeft() <= 0)) RefreshStatus();
+  // The call's time is up and its ending under way: nothing more is owed.
+  if (TimeLeft() <= 0) return -1;
+  Console().Present();
+  double timeout = SleepUntilElapsed(stallStart_, Info.InactivityLimit);
+  if (ending_) timeout = std::min(timeout, TimeLeft() + kWakeMargin);
+  else timeout = std::min(timeout, SleepUntilElapsed(Info.LastStatusTime, kStatusInterval));
+  return std::max(timeout, kWakeMargin);
+}
+
 void Kit::StuffKey(uint8_t ch) { Console().Keys().Push(host::MakeKey(ch, 0)); }
 
 uint8_t Kit::WaitKey() {

@@ -89,6 +89,7 @@ void Kit::Attach(std::unique_ptr<host::Console> console, std::unique_ptr<host::L
   if (!line_ && Info.ComPort != 0) Info.ComPort = 0;
   if (line_ && Info.ComPort == 0) Info.ComPort = 1;
   if (line_) Info.FossilPort = static_cast<int16_t>(Info.ComPort - 1);
+  WatchLineOutput();
   InstallExitHandler();
 }
 

@@ -105,6 +105,9 @@ class Kit {
   void FossilDeinit(int port);
   void FossilSetDtr(int port, bool raise);
   void FossilFlushOutput(int port);
+  // Before work that may take long (a cleanup, a lock wait): what has been
+  // shown leaves now, to the caller and the sysop, not when the door next waits.
+  void ShowNow();
   static uint8_t LineByte(uint16_t bps);  // the FOSSIL line byte for a speed
 
   bool IsLocal() const { return Info.ComPort == 0; }
@@ -189,6 +192,9 @@ class Kit {
   void RestoreColors();
   // Returns the scan code of a key to act on next (F9 left with one), else 0.
   uint8_t ActOnExtendedKey(uint8_t scanCode);
+  // The line's watch while the caller takes no output (host::OutputWatch).
+  void WatchLineOutput();
+  double OutputStalled(bool progressed);
 
   host::Clock& clock_;
   KitDevices devices_;
@@ -202,6 +208,8 @@ class Kit {
   int exitToken_ = -1;
   int consoleExitToken_ = -1;
   bool inRefresh_ = false;
+  bool ending_ = false;          // the end-of-program handler runs
+  double stallStart_ = 0;        // when the caller last took output
   bool lineReleased_ = false;
   int savedFg_ = 7, savedBg_ = 0;
 };

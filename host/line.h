@@ -4,11 +4,19 @@
 // "connect:<host>:<port>" or a serial device path.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace host {
+
+// Asked by Flush each time the caller takes no more output and the write
+// has to wait: `progressed` tells whether output went out since it was last
+// asked. It returns the seconds the line may wait before asking again, or a
+// negative number to give the output up (the line then counts as hung up).
+// It may end the program.
+using OutputWatch = std::function<double(bool progressed)>;
 
 class Line {
  public:
@@ -21,9 +29,11 @@ class Line {
   // Queues a byte; queued bytes leave in one write at Flush() (or when the
   // queue fills).
   virtual void SendChar(uint8_t ch) = 0;
-  // Writes out everything queued; returns when the kernel took it or the
-  // line is gone.
+  // Writes out everything queued; returns when the kernel took it, the line
+  // is gone or the watch gave the output up. Without a watch a stalled
+  // caller is waited for until SIGHUP.
   virtual void Flush() = 0;
+  virtual void SetOutputWatch(OutputWatch watch) { (void)watch; }
   // Lets everything queued go at the latest before the process next blocks
   // (host/queued_output.h); a line without a queue writes at once.
   virtual void FlushSoon() { Flush(); }

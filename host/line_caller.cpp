@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "host/caller_charset.h"
 #include "host/clock.h"
@@ -72,6 +73,7 @@ class CallerLine : public Line {
     for (char c : wire_) inner_->SendChar(static_cast<uint8_t>(c));
   }
   void Flush() override { inner_->Flush(); }
+  void SetOutputWatch(OutputWatch watch) override { inner_->SetOutputWatch(std::move(watch)); }
   void FlushSoon() override { inner_->FlushSoon(); }
   bool Carrier() override { return inner_->Carrier(); }
   void SetDtr(bool raise) override { inner_->SetDtr(raise); }

@@ -1,10 +1,14 @@
 #include "host/line_fd.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 
+#include "host/clock.h"
 #include "host/process_signals.h"
 #include "host/queued_output.h"
 
@@ -73,23 +77,82 @@ void FdLine::SendChar(uint8_t ch) {
   if (output_.size() >= kOutputBlock) Flush();
 }
 
-void FdLine::Flush() {
-  size_t done = 0;
-  while (done < output_.size() && !hungUp_) {
-    ssize_t n = write(outFd_, output_.data() + done, output_.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A non-blocking descriptor with a full buffer: sleep until it drains.
-      pollfd p{outFd_, POLLOUT, 0};
-      if (poll(&p, 1, -1) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) MarkHungUp();
-    } else if (n < 0 && errno == EINTR) {
-      if (HangupSignalled()) MarkHungUp();
-    } else {
-      MarkHungUp();  // EPIPE, ECONNRESET, EIO: the caller is gone
-    }
+bool FdLine::WriteSome() {
+  // The descriptor may be shared with the BBS: it is non-blocking only for
+  // this write, so that a caller who stops reading cannot hold the door in
+  // the kernel.
+  int flags = fcntl(outFd_, F_GETFL);
+  bool toggle = flags >= 0 && !(flags & O_NONBLOCK);
+  if (toggle) fcntl(outFd_, F_SETFL, flags | O_NONBLOCK);
+  ssize_t n = write(outFd_, output_.data(), output_.size());
+  int error = errno;
+  if (toggle) fcntl(outFd_, F_SETFL, flags);
+  if (n > 0) {
+    output_.erase(0, static_cast<size_t>(n));
+    progressed_ = true;
+    return true;
   }
-  output_.clear();
+  if (n == 0 || error == EAGAIN || error == EWOULDBLOCK) return false;
+  if (error == EINTR) {
+    if (HangupSignalled()) MarkHungUp();
+    return false;
+  }
+  MarkHungUp();  // EPIPE, ECONNRESET, EIO: the caller is gone
+  return false;
+}
+
+void FdLine::WaitWritable(double seconds) {
+  pollfd fds[3];
+  nfds_t count = 0;
+  fds[count++] = {outFd_, POLLOUT, 0};
+  Clock& clock = ProcessClock();
+  int clockSlot = -1, signalSlot = -1;
+  if (clock.ChangeFd() >= 0) {
+    clockSlot = static_cast<int>(count);
+    fds[count++] = {clock.ChangeFd(), POLLIN, 0};
+  }
+  if (SignalWakeFd() >= 0) {
+    signalSlot = static_cast<int>(count);
+    fds[count++] = {SignalWakeFd(), POLLIN, 0};
+  }
+  int timeoutMs = -1;
+  if (seconds >= 0) timeoutMs = static_cast<int>(std::min(std::ceil(seconds * 1000.0), 86400000.0));
+  if (poll(fds, count, timeoutMs) <= 0) return;
+  if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) MarkHungUp();
+  if (clockSlot >= 0 && (fds[clockSlot].revents & POLLIN)) clock.AcknowledgeChange();
+  if (signalSlot >= 0 && (fds[signalSlot].revents & POLLIN)) DrainSignalWake();
+  if (HangupSignalled()) MarkHungUp();
+}
+
+void FdLine::Flush() {
+  if (flushing_) {
+    // Output sent from inside the watch (the time-limit notice, a telnet
+    // answer) goes as far as the line takes it; the outer Flush has the rest.
+    while (!hungUp_ && !output_.empty() && WriteSome()) {
+    }
+    return;
+  }
+  flushing_ = true;
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = false; }
+  } guard{flushing_};
+  while (!hungUp_ && !output_.empty()) {
+    if (WriteSome() || hungUp_) continue;
+    double seconds = -1;
+    if (watch_) {
+      bool progressed = progressed_;
+      progressed_ = false;
+      seconds = watch_(progressed);
+      if (hungUp_ || output_.empty()) break;
+      if (seconds < 0) {
+        MarkHungUp();
+        break;
+      }
+    }
+    WaitWritable(seconds);
+  }
+  if (hungUp_) output_.clear();
 }
 
 bool FdLine::OutputBroken() {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "host/line.h"
 
@@ -27,6 +28,7 @@ class FdLine : public Line {
   int ReadChar() override;
   void SendChar(uint8_t ch) override;
   void Flush() override;
+  void SetOutputWatch(OutputWatch watch) override { watch_ = std::move(watch); }
   void FlushSoon() override {}   // queued output goes before the next block
   bool Carrier() override;
   void SetSpeed(uint32_t) override {}
@@ -55,12 +57,20 @@ class FdLine : public Line {
   // Waits up to timeoutMs (-1: for ever) for input and reads one block.
   void Fill(int timeoutMs);
   bool OutputBroken();
+  // Writes what the descriptor takes at once; false when it took nothing.
+  bool WriteSome();
+  // Sleeps until the output can take more, the clock moves, a signal or
+  // `seconds` (negative: no limit).
+  void WaitWritable(double seconds);
 
   int inFd_, outFd_;
   bool hungUp_ = false;
   std::string input_;
   size_t inputPos_ = 0;
   std::string output_;
+  OutputWatch watch_;
+  bool flushing_ = false;
+  bool progressed_ = true;   // output went out since the watch was last asked
 };
 
 }  // namespace host

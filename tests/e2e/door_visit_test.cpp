@@ -1,6 +1,9 @@
 // A caller's whole visit through the door, end to end: title, main menu,
 // creating a booth, voting, results, leaving; then the three data files.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "door_e2e.h"
 
 namespace harness {
@@ -154,6 +157,42 @@ TEST(DoorVisit, CreateVoteViewAndLeave) {
   EXPECT_EQ(pets.AllowNew, 0);
   for (size_t u = 0; u < data::kMaxUsers; ++u) EXPECT_EQ(pets.Voted[u], u == john ? 1 : 0) << u;
   EXPECT_EQ(node.dir.ReadFile("PLARK.ASW"), answersBefore + "\x03" "Cat\x03" "Dog\x04" "Fish");
+}
+
+// The cleanup waits for the booth file, which another node holds: the
+// caller and the sysop already read what is being done while it waits.
+TEST(DoorVisit, TheCleanupNoticeIsShownBeforeTheCleanupRuns) {
+  Node node;
+  node.AddUser("Anna Smith");
+  node.AddBooth("Colours", "Best colour?", {"Red", "Green"}, {1, 0});
+  DoorProcess door(node.Door());
+  ASSERT_TRUE(ToMainMenu(door));
+
+  // Held as another door holds it: a whole-file write lock on PLARK.DAT.
+  // Nothing else here may open the file until it is released, or the lock
+  // would go with that descriptor.
+  const std::string dat = node.dir.Work() + "/PLARK.DAT";
+  int fd = ::open(dat.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+
+  door.Caller().Send("8");   // up from item 1: Return to BBS
+  ASSERT_TRUE(WaitForItem(door.Caller(), 4));
+  door.Caller().Send("\r");
+  const std::string notice = " " + Utf("\xFE") + " Performing userfile cleanup";
+  EXPECT_TRUE(door.Caller().WaitForRow(2, notice));
+  EXPECT_TRUE(door.Console().WaitForRow(2, notice));
+  EXPECT_FALSE(door.Exited());
+  EXPECT_EQ(door.Caller().Raw().find("Returning to"), std::string::npos);
+
+  lock.l_type = F_UNLCK;
+  ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+  ::close(fd);
+  EXPECT_TRUE(door.Caller().WaitForText("Please wait...", 4, 4));
+  EXPECT_EQ(door.WaitForExit(), 0);
 }
 
 TEST(DoorVisit, ACallerWithoutAnsiWhoSaysSoIsSentBack) {

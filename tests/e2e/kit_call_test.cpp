@@ -190,6 +190,63 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, KitLines,
                                            LineCase{LineKind::SerialPty, "SerialPty"}),
                          [](const ::testing::TestParamInfo<LineCase>& param) { return std::string(param.param.name); });
 
+// A caller who sends keys and reads nothing: the probe's answers fill the
+// small socket buffer and the door waits to write. That wait keeps the key
+// wait's deadlines on the test clock and ends the call as they do.
+struct StallCase {
+  const char* name;
+  const char* minutesLeft;
+  double step;                 // the move of the clock that ends the call
+  const char* consoleText;     // what the sysop sees as the call ends
+  int row;                     // 0: anywhere
+};
+
+class KitStalledCaller : public ::testing::TestWithParam<StallCase> {};
+
+TEST_P(KitStalledCaller, IsFreedOnTheTestClock) {
+  const StallCase c = GetParam();
+  constexpr int kKeys = 3000;   // 48 KB of answers against a few KB of buffer
+  TempDir dir;
+  dir.WriteDorinfo({.minutesLeft = c.minutesLeft});
+  Program p = RemoteProbe(dir, LineKind::Socket, ConsoleKind::Device);
+  p.lineBuffer = 4096;
+  DoorProcess door(p);
+  Side& caller = door.Caller();
+  ASSERT_TRUE(caller.WaitForText("Command: ", 1, 22));
+  ASSERT_TRUE(door.Console().WaitForText("John Smith", 1, 24));
+  caller.StopReading();
+  caller.Send(std::string(kKeys, 'x'));
+  // Once it has answered (it took the keys), and with keys still to answer,
+  // the door sleeps only to wait for the line to take its answers; that
+  // sleep is a poll(). Each status refresh while it waits wakes this check.
+  ASSERT_TRUE(door.WaitFor(
+      [&] { return caller.Unread() > 0 && door.KernelWait().find("poll") != std::string::npos; },
+      "the door waiting in poll() to write"));
+
+  auto ended = [&](double timeout) {
+    return c.row == 0 ? door.Console().WaitForTextAnywhere(c.consoleText, timeout)
+                      : door.Console().WaitForText(c.consoleText, 1, c.row, timeout);
+  };
+  door.AdvanceClock(c.step);
+  ASSERT_TRUE(ended(kTimeout));
+  door.AdvanceClock(2);   // the carrier-lost pause, should it be that ending
+  EXPECT_EQ(door.WaitForExit(), 0);
+
+  // The door ended while answers were still owed: it was waiting to write.
+  std::string raw = caller.Raw();
+  size_t answers = 0;
+  for (size_t at = raw.find("Key 120 remote"); at != std::string::npos; at = raw.find("Key 120 remote", at + 1))
+    ++answers;
+  EXPECT_LT(answers, static_cast<size_t>(kKeys));
+  EXPECT_EQ(raw.find("User inactive"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deadlines, KitStalledCaller,
+    ::testing::Values(StallCase{"TimeLimit", "3", 200, "Time limit exceeded, exiting!", 0},
+                      StallCase{"Inactivity", "60", 121, " \xE2\x96\xA0 Carrier lost, exiting!", 24}),
+    [](const ::testing::TestParamInfo<StallCase>& param) { return std::string(param.param.name); });
+
 TEST(KitCall, ALocalCallRunsOnTheSysopsTerminal) {
   TempDir dir;
   dir.WriteDorinfo({.port = "COM0"});

@@ -259,6 +259,26 @@ void Side::SendTelnet(uint8_t command, uint8_t option) {
 }
 
 // Pump thread: bytes from the program.
+void Side::StopReading() {
+  std::lock_guard lock(owner_->mu_);
+  readingStopped_ = true;
+}
+
+void Side::ResumeReading() {
+  {
+    std::lock_guard lock(owner_->mu_);
+    readingStopped_ = false;
+  }
+  owner_->Wake();
+}
+
+size_t Side::Unread() {
+  std::lock_guard lock(writeMu_);
+  int n = 0;
+  if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &n) != 0 || n < 0) return 0;
+  return static_cast<size_t>(n);
+}
+
 void Side::Received(const char* data, size_t n) {
   std::string text;
   if (telnet_) {
@@ -524,6 +544,10 @@ void DoorProcess::Start(const Program& program) {
     case LineKind::Socket: {
       int sv[2];
       if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) throw SysError("socketpair");
+      if (program.lineBuffer > 0) {
+        ::setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &program.lineBuffer, sizeof program.lineBuffer);
+        ::setsockopt(sv[0], SOL_SOCKET, SO_RCVBUF, &program.lineBuffer, sizeof program.lineBuffer);
+      }
       socketLine(sv[0], sv[1], "fd:");
       break;
     }
@@ -752,9 +776,13 @@ void DoorProcess::CloseSide(Side& side) {
 }
 
 // Reads what is there without blocking; closes the side at its end.
-void DoorProcess::Drain(Side& side) {
+void DoorProcess::Drain(Side& side, bool always) {
   char buf[8192];
   for (;;) {
+    if (!always) {
+      std::lock_guard lock(mu_);
+      if (side.readingStopped_) return;
+    }
     ssize_t n = ::read(side.fd_, buf, sizeof buf);
     if (n > 0) {
       side.Received(buf, static_cast<size_t>(n));
@@ -797,12 +825,13 @@ void DoorProcess::Pump() {
       owners.push_back(nullptr);
     }
     for (Side* s : Sides()) {
-      bool closed;
+      bool closed, stopped;
       {
         std::lock_guard lock(mu_);
         closed = s->closed_;
+        stopped = s->readingStopped_;
       }
-      if (!closed && s->fd_ >= 0) {
+      if (!closed && !stopped && s->fd_ >= 0) {
         fds.push_back(pollfd{s->fd_, POLLIN, 0});
         owners.push_back(s);
       }
@@ -834,7 +863,7 @@ void DoorProcess::Pump() {
         // All it wrote is in the kernel now: read it; then the sides whose
         // far end the harness holds itself (device ptys) are finished too.
         for (Side* s : Sides()) {
-          if (s->fd_ >= 0) Drain(*s);
+          if (s->fd_ >= 0) Drain(*s, true);
         }
         std::lock_guard lock(mu_);
         for (Side* s : Sides()) s->closed_ = true;
@@ -921,6 +950,14 @@ long DoorProcess::WriteCalls() const {
     if (key == "syscw:") return value;
   }
   return -1;
+}
+
+std::string DoorProcess::KernelWait() const {
+  if (Exited()) return "";
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/wchan");
+  std::string where;
+  std::getline(in, where);
+  return where == "0" ? "" : where;
 }
 
 ::testing::AssertionResult DoorProcess::WaitFor(const std::function<bool()>& done, std::string_view what,

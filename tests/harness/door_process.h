@@ -66,6 +66,9 @@ struct Program {
   int comNumber = 1;               // the n of DORVIK_COM<n>
   int lineFd = 3;                  // descriptor number in the child (Socket, Telnet)
   bool telnetCrNul = true;         // Side::Send on a telnet line sends CR as CR NUL
+  int lineBuffer = 0;              // Socket: SO_SNDBUF of the program's end and SO_RCVBUF
+                                   // of the harness's (0: the system's); a small one makes
+                                   // a caller who stops reading stall the program soon
   // Set after the defaults (LANG=C.UTF-8, TERM, TZ=UTC, HOME=cwd,
   // DORVIK_SPEAKER, DORVIK_CLOCK_FILE, DORVIK_COM<n>, DORVIK_CONSOLE).
   std::vector<std::pair<std::string, std::string>> env;
@@ -106,6 +109,13 @@ class Side {
   size_t RawSize() const;
   // No more bytes can arrive (closed, hung up, or the program ended).
   bool Closed() const;
+  // A caller who stops reading: nothing more is taken from the line (what
+  // the program writes stays in the kernel) until ResumeReading, or until
+  // the program ends, when what reached the kernel is read as usual.
+  void StopReading();
+  void ResumeReading();
+  // Bytes the program sent that wait in the kernel, not yet taken here.
+  size_t Unread();
 
   // Bytes to the program. On a telnet line 0xFF is doubled and CR sent as
   // CR NUL (Program::telnetCrNul); SendRaw sends bytes as they stand.
@@ -174,6 +184,7 @@ class Side {
   std::mutex writeMu_;     // orders writes against the pump closing fd_
   bool hangUpRequested_ = false;
   std::atomic<bool> mayVanish_{false};
+  bool readingStopped_ = false;   // guarded by the owner's mutex
 };
 
 class DoorProcess {
@@ -219,6 +230,9 @@ class DoorProcess {
   double CpuSeconds() const;
   // write(2)-type system calls the program made so far; -1 when unknown.
   long WriteCalls() const;
+  // Where the program sleeps in the kernel (/proc/<pid>/wchan, such as
+  // "do_sys_poll"); "" when it runs, has ended or the system does not say.
+  std::string KernelWait() const;
 
   // Every side's screen, recent bytes and the exit state.
   std::string Describe() const;
@@ -231,7 +245,8 @@ class DoorProcess {
   friend class Side;
   void Start(const Program& program);
   void Pump();
-  void Drain(Side& side);
+  // `always`: also a side whose reading is stopped (the program has ended).
+  void Drain(Side& side, bool always = false);
   void CloseSide(Side& side);  // pump thread
   void Wake();
   void Changed();

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/clock.h"
 #include "host/console.h"
@@ -115,6 +116,55 @@ TEST_F(SocketLineTest, AFullQueueLeavesOnItsOwnAndNothingIsLost) {
   EXPECT_TRUE(Readable(Peer())) << "a full queue is written without waiting for Flush";
   line->Flush();
   EXPECT_EQ(ReadAvailable(Peer()), sent);
+}
+
+// A peer that reads nothing: the write waits in poll(), asking the watch
+// how long each time, and the watch decides when the caller is gone.
+TEST_F(SocketLineTest, AStalledPeerIsLeftToTheWatchAndTheDescriptorStaysBlocking) {
+  auto line = Open("fd:");
+  int small = 4096;
+  ASSERT_EQ(setsockopt(fds_[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  std::vector<bool> asked;
+  line->SetOutputWatch([&](bool progressed) {
+    asked.push_back(progressed);
+    return asked.size() < 3 ? 0.001 : -1.0;   // the third time: hung up
+  });
+  for (int i = 0; i < 65536; ++i) line->SendChar('x');
+  line->Flush();
+  EXPECT_EQ(asked, (std::vector<bool>{true, false, false}));
+  EXPECT_FALSE(line->Carrier());
+  EXPECT_EQ(fcntl(fds_[0], F_GETFL) & O_NONBLOCK, 0) << "the BBS's descriptor keeps its mode";
+  const std::string got = ReadAvailable(Peer());
+  EXPECT_GT(got.size(), 0u);
+  EXPECT_LT(got.size(), 65536u);
+  EXPECT_EQ(got, std::string(got.size(), 'x'));
+}
+
+TEST_F(SocketLineTest, AWatchSeesProgressWhenThePeerReadsAndNothingIsLost) {
+  auto line = Open("fd:");
+  int small = 4096;
+  ASSERT_EQ(setsockopt(fds_[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  std::string got;
+  int calls = 0, withProgress = 0;
+  line->SetOutputWatch([&](bool progressed) {
+    ++calls;
+    withProgress += progressed ? 1 : 0;
+    char buffer[4096];   // the caller reads a little
+    ssize_t n = Readable(Peer()) ? read(Peer(), buffer, sizeof buffer) : 0;
+    if (n > 0) got.append(buffer, static_cast<size_t>(n));
+    return 0.001;
+  });
+  std::string sent;
+  for (int i = 0; i < 200000; ++i) {
+    sent.push_back(static_cast<char>('a' + i % 26));
+    line->SendChar(static_cast<uint8_t>(sent.back()));
+  }
+  line->Flush();
+  got += ReadAvailable(Peer());
+  EXPECT_EQ(got, sent);
+  EXPECT_GT(calls, 1);
+  EXPECT_EQ(withProgress, calls);
+  EXPECT_TRUE(line->Carrier());
 }
 
 TEST_F(SocketLineTest, InputArrivesAsSentWhateverItSpells) {
