@@ -58,11 +58,15 @@ std::string DoorSysText(const DoorSysFields& f) {
   return Lines(lines, f.extra, f.lineCount, f.lineEnd);
 }
 
-TempDir::TempDir() {
+std::string MakeTempDir(std::string_view prefix) {
   const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/pollark-e2e-XXXXXX";
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/" + std::string(prefix) + "-XXXXXX";
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed for " + tmpl);
-  root_ = tmpl;
+  return tmpl;
+}
+
+TempDir::TempDir() {
+  root_ = MakeTempDir("pollark-e2e");
   work_ = root_ + "/work";
   aux_ = root_ + "/aux";
   fs::create_directory(work_);

@@ -52,6 +52,10 @@ struct DoorSysFields {
   std::string lineEnd = "\r\n";
 };
 
+// A new empty directory "<$TMPDIR or /tmp>/<prefix>-XXXXXX", for tests that
+// manage their own scratch directory; throws when it cannot be made.
+std::string MakeTempDir(std::string_view prefix);
+
 std::string DorinfoText(const DorinfoFields& f);
 std::string DoorSysText(const DoorSysFields& f);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/exit.h"
+#include "tests/harness/temp_dir.h"
 
 namespace {
 
@@ -146,9 +147,7 @@ TEST(Scramble, DecodingUndoesEncodingForAnyBytes) {
 class ConfigFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pollark-cfg-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_NO_THROW(dir_ = harness::MakeTempDir("pollark-cfg"));
     old_ = fs::current_path();
     ASSERT_EQ(::chdir(dir_.c_str()), 0);
     host::SetEndHook([](int code) { throw host::ProgramEnded{code}; });

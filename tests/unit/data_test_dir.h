@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/exit.h"
+#include "tests/harness/temp_dir.h"
 
 namespace datatest {
 
@@ -34,9 +35,7 @@ inline Bytes ReadFileBytes(const std::string& name) {
 class DataDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pollark-data-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_NO_THROW(dir_ = harness::MakeTempDir("pollark-data"));
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     host::SetEndHook([](int code) { throw host::ProgramEnded{code}; });

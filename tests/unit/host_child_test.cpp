@@ -17,6 +17,7 @@
 
 #include "host/console.h"
 #include "host/line.h"
+#include "tests/harness/temp_dir.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ std::string Drain(int fd, int timeoutMs = 300) {
 class ChildTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/pollark_childXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    ASSERT_NO_THROW(dir_ = harness::MakeTempDir("pollark_child"));
   }
   void TearDown() override {
     std::string command = "rm -rf " + dir_;

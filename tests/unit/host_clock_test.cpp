@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/harness/temp_dir.h"
+
 namespace {
 
 host::LocalDateTime At(int y, int mo, int d, int h, int mi, int s, int hs = 0) {
@@ -94,9 +96,7 @@ TEST(RealClock, LocalTimeMatchesTheSystemsAndMonotonicAdvances) {
 class TestClockFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pollark-clock-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_NO_THROW(dir_ = harness::MakeTempDir("pollark-clock"));
     file_ = dir_ + "/clock";
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -165,14 +165,14 @@ TEST_F(TestClockFile, MonotonicSeesAChangeEvenWithoutAnyonePolling) {
 }
 
 TEST(ProcessClock, TheEnvironmentChoosesTheTestClock) {
-  char pattern[] = "/tmp/pollark-pclock-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  std::string file = std::string(pattern) + "/offset";
+  std::string dir;
+  ASSERT_NO_THROW(dir = harness::MakeTempDir("pollark-pclock"));
+  std::string file = dir + "/offset";
   { std::ofstream(file) << "0"; }
   ::setenv("DORVIK_CLOCK_FILE", file.c_str(), 1);
   EXPECT_GE(host::ProcessClock().ChangeFd(), 0);
   ::unsetenv("DORVIK_CLOCK_FILE");
-  std::filesystem::remove_all(pattern);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

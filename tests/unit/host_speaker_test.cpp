@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/temp_dir.h"
+
 namespace {
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
@@ -69,9 +71,7 @@ std::vector<Stretch> Stretches(const std::vector<int16_t>& samples) {
 class SpeakerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/pollark_speakerXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    ASSERT_NO_THROW(dir_ = harness::MakeTempDir("pollark_speaker"));
     path_ = dir_ + "/music.wav";
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include "doorkit/dos_shell.h"
 #include "doorkit/screen_slots.h"
 #include "sysop_fakes.h"
+#include "tests/harness/temp_dir.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ const std::string kReturned = "\x1b[1;37mSysOp has returned...\r\n";
 class SysopShell : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/sysop_shell_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_NO_THROW(dir_ = harness::MakeTempDir("sysop_shell"));
     const char* old = getenv("COMSPEC");
     hadComspec_ = old != nullptr;
     if (old) oldComspec_ = old;
