@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "host/exit.h"
+#include "tests/harness/lock_waiter.h"
+#include "tests/harness/temp_dir.h"
 
 namespace {
 
@@ -26,9 +28,7 @@ namespace fs = std::filesystem;
 class HostFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pollark-file-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_NO_THROW(dir_ = harness::MakeTempDir("pollark-file"));
     host::SetEndHook([](int code) { throw host::ProgramEnded{code}; });
     host::SetConsoleLineWriter([this](std::string_view line) { console_.emplace_back(line); });
   }
@@ -348,7 +348,7 @@ TEST_F(HostFile, AHeldLockMakesTheOtherProcessWait) {
   }
   char ready = 0;
   ASSERT_EQ(::read(toParent[0], &ready, 1), 1);
-  ::usleep(50 * 1000);  // let the child block in the lock
+  EXPECT_TRUE(harness::WaitForLockWaiter(pid));  // the child blocks in the lock before the byte is written
   file.WriteAt(0, "P", 1);
   whole.Release();
   ASSERT_EQ(::write(toChild[1], "g", 1), 1);

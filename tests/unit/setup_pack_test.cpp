@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "data/data_files.h"
 #include "setup_test_files.h"
+#include "tests/harness/lock_waiter.h"
 
 namespace {
 
@@ -162,7 +162,8 @@ TEST_F(PackTest, WaitsForADoorThatHoldsABooth) {
     setup::PackAnswerFile();
     done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // The packing has reached the booth lock and waits there.
+  EXPECT_TRUE(harness::WaitForLockWaiter(::getpid()));
   EXPECT_FALSE(done);
   EXPECT_EQ(datatest::ReadFileBytes("PLARK.ASW"), asw.bytes);   // untouched while the door works
   EXPECT_EQ(::write(release[1], &c, 1), 1);
