@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/cleanup_reference.h"
+#include "tests/unit/cleanup_reference.h"
 #include "common/dates.h"
 #include "data/data_cleanup.h"
 #include "data/data_files.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/cleanup_reference.h"
+#include "tests/unit/cleanup_reference.h"
 #include "common/dates.h"
 #include "data/data_files.h"
 #include "tests/unit/data_test_dir.h"
