@@ -229,7 +229,8 @@ TEST(DoorVisit, TheSysopSeesWhatTheCallerSees) {
   ASSERT_TRUE(ToMainMenu(door));
   ASSERT_TRUE(door.Console().WaitUntil(
       [&](const VTerminal& c) { return c.HasTextAt("Main Menu", 38, 8); }, "the console's menu"));
-  ASSERT_TRUE(door.Console().WaitForQuiet(0.2));
+  ASSERT_TRUE(door.Console().WaitUntil(
+      [&](const VTerminal& c) { return static_cast<bool>(SameCells(door.Caller().Screen(), c, 1, 23)); }, "the console as the caller"));
   EXPECT_TRUE(SameCells(door.Caller().Screen(), door.Console().Screen(), 1, 23));
   door.Caller().Send("2\r");
   ASSERT_TRUE(door.Caller().WaitForText("View Results", 34, 5));
@@ -237,7 +238,8 @@ TEST(DoorVisit, TheSysopSeesWhatTheCallerSees) {
   ASSERT_TRUE(door.Console().WaitUntil(
       [&](const VTerminal& c) { return c.HasTextAt("You have not voted", 4, 21); },
       "the console's notice"));
-  ASSERT_TRUE(door.Console().WaitForQuiet(0.2));
+  ASSERT_TRUE(door.Console().WaitUntil(
+      [&](const VTerminal& c) { return static_cast<bool>(SameCells(door.Caller().Screen(), c, 1, 23)); }, "the console as the caller"));
   EXPECT_TRUE(SameCells(door.Caller().Screen(), door.Console().Screen(), 1, 23));
   EXPECT_EQ(door.Caller().Screen().Fg(4, 21), kWhite);
   EXPECT_EQ(door.Caller().Screen().Fg(2, 21), kBlue);

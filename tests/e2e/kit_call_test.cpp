@@ -31,8 +31,9 @@ TEST(KitCall, TheConsoleMirrorsTheCallerAndShowsTheStatusBar) {
   DoorProcess door(RemoteProbe(dir));
   ASSERT_TRUE(door.Caller().WaitForText("Command: ", 1, 22));
   ASSERT_TRUE(door.Console().WaitForText("Command: ", 1, 22));
-  ASSERT_TRUE(door.Caller().WaitForQuiet());
   ASSERT_TRUE(door.Console().WaitForText("[DOS] BPS :", 59, 25));
+  ASSERT_TRUE(door.Console().WaitUntil(
+      [&](const VTerminal& c) { return static_cast<bool>(SameCells(door.Caller().Screen(), c, 1, 23)); }, "the console as the caller"));
   EXPECT_TRUE(SameCells(door.Caller().Screen(), door.Console().Screen(), 1, 23));
   EXPECT_EQ(door.Caller().Screen().Fg(30 + 14 * 3, 6), 14);
 

@@ -90,7 +90,7 @@ TEST(SetupBoothList, ThreeColumnViewsOfTheSameBooths) {
   ASSERT_TRUE(con.WaitForText("Question 02", 5, 8));
   ASSERT_TRUE(WaitForListBar(con, 2));   // the same booth stays selected
   con.SendKey(Key::Right);               // no fourth view
-  ASSERT_TRUE(con.WaitForQuiet());
+  ASSERT_TRUE(WaitForKeysDone(con));
   EXPECT_TRUE(con.Screen().ShowsAt("   Questions    ", 7, 6));
   Press(con, Key::Left, 2);
   ASSERT_TRUE(con.WaitForText("Creators/Topics ", 7, 6));
@@ -114,7 +114,7 @@ TEST(SetupBoothList, TwentyFiveBoothsScrollOneAtATimeBothWays) {
   EXPECT_TRUE(con.WaitForText("Topic 02", 5, 7));
   Press(con, Key::Down, 20);   // 14 more scroll, the rest do nothing
   ASSERT_TRUE(con.WaitForText("Topic 25", 5, 16));
-  ASSERT_TRUE(con.WaitForQuiet());
+  ASSERT_TRUE(WaitForKeysDone(con));
   EXPECT_TRUE(con.Screen().ShowsAt("Topic 16", 5, 7));
   ASSERT_TRUE(WaitForListBar(con, 10));
   Press(con, Key::Up, 9);
@@ -158,7 +158,7 @@ TEST(SetupBoothList, AnEmptyBoothFileHasNothingToActOn) {
   ASSERT_TRUE(OpenBoothList(con));
   con.Send("dr\r");
   con.SendKey(Key::Down);
-  ASSERT_TRUE(con.WaitForQuiet(0.3));
+  ASSERT_TRUE(WaitForKeysDone(con));
   EXPECT_TRUE(con.Screen().ShowsAt("Available Topics", 7, 6));
   for (int row = 7; row <= 16; ++row) EXPECT_EQ(con.Screen().Bg(5, row), 0) << row;
   EXPECT_EQ(dir.ReadFile("PLARK.DAT"), "");
@@ -194,16 +194,16 @@ TEST(SetupTopicEditor, TheEditedFieldsReachTheBoothFile) {
   EXPECT_TRUE(con.WaitForText("AllowNew: No ", 7, 13));
   EXPECT_TRUE(con.WaitForText("E) Edit Answers", 4, 14));
   con.Send("a");
-  ASSERT_TRUE(con.WaitForQuiet());
+  ASSERT_TRUE(WaitForFieldCursor(con, 10));
   con.Send("\x19" "Best pets\r");
   ASSERT_TRUE(con.WaitForText("Best pets ", 17, 10));
   con.Send("b");
-  ASSERT_TRUE(con.WaitForQuiet());
+  ASSERT_TRUE(WaitForFieldCursor(con, 11));
   con.SendKey(Key::End);
   con.Send("?\r");
   ASSERT_TRUE(con.WaitForText("Question 02?", 17, 11));
   con.Send("c");
-  ASSERT_TRUE(con.WaitForQuiet());
+  ASSERT_TRUE(WaitForFieldCursor(con, 12));
   // The editor starts in overtype, as the PC did: a tall cursor.
   ASSERT_TRUE(con.WaitUntil([](const VTerminal& t) { return t.GetCursorShape() == CursorShape::Block; },
                             "the overtype cursor"));
@@ -253,7 +253,7 @@ TEST(SetupAnswerEditor, AnAnswerTypedIntoTheFirstFreeSlotIsAppended) {
   EXPECT_TRUE(con.WaitForText(" Enter to Edit ", 59, 19));
   Press(con, Key::Down, 3);
   con.SendKey(Key::Enter);
-  ASSERT_TRUE(con.WaitForQuiet());
+  ASSERT_TRUE(WaitForFieldCursor(con, 12));
   con.Send("\x19" "Yellow\r");
   ASSERT_TRUE(con.WaitForText("Yellow", 5, 12));
   con.SendKey(Key::Esc);
@@ -276,7 +276,7 @@ TEST(SetupAnswerEditor, AnAnswerTypedIntoTheFirstFreeSlotIsAppended) {
   ASSERT_TRUE(con.WaitForText("Yellow", 5, 12));
   con.SendKey(Key::Down);
   con.SendKey(Key::Enter);
-  ASSERT_TRUE(con.WaitForQuiet());
+  ASSERT_TRUE(WaitForFieldCursor(con, 10));
   con.Send("\x19-\r");
   ASSERT_TRUE(con.WaitForText("-    ", 5, 10));
   con.SendKey(Key::Esc);
@@ -301,7 +301,7 @@ TEST(SetupResults, BarsForVotesOneTwoAndZero) {
   Side& con = setup.Console();
   ASSERT_TRUE(OpenBoothList(con));
   ASSERT_TRUE(WaitForListBar(con, 1));
-  ASSERT_TRUE(con.WaitForQuiet());
+  ASSERT_TRUE(WaitForKeysDone(con));
   const std::string list = ScreenDump(con.Screen());
   con.Send("r");
   ASSERT_TRUE(con.WaitForText("Cats", 5, 7));

@@ -47,7 +47,7 @@ TEST(SetupFromDoor, TheDoorObeysTheLimitsTheSetupSaved) {
     con.SendKey(Key::Enter);
     ASSERT_TRUE(con.WaitForText("[F1=Help]", 50, 24));
     con.Send("b");
-    ASSERT_TRUE(con.WaitForQuiet());
+    ASSERT_TRUE(WaitForFieldCursor(con, 20));
     con.Send("\x19" "1\r");
     ASSERT_TRUE(con.WaitForText("1    ", 43, 20));
     con.SendKey(Key::Esc);

@@ -131,6 +131,24 @@ inline ::testing::AssertionResult WaitForPackQuestion(Side& console) {
   return console.WaitForText("Pack datafile now? (Y/N)", 21, 14);
 }
 
+// A field editor has the cursor on `row`: what is typed now edits that field.
+inline ::testing::AssertionResult WaitForFieldCursor(Side& console, int row) {
+  return console.WaitUntil([row](const VTerminal& t) { return t.CursorVisible() && t.Cursor().row == row; },
+                           "the field editor's cursor on row " + std::to_string(row));
+}
+
+// The setup has acted on every key sent so far: it reads F1 only after
+// them, opens the help window (its corners at 10,6 and 71,6) and Esc puts
+// the screen back. For checking that a key changed nothing.
+inline ::testing::AssertionResult WaitForKeysDone(Side& console) {
+  auto helpShown = [](const VTerminal& t) { return t.At(10, 6).cp437 == 0xC9 && t.At(71, 6).cp437 == 0xBB; };
+  console.SendKey(Key::F1);
+  auto ok = console.WaitUntil(helpShown, "the help window");
+  if (!ok) return ok;
+  console.SendKey(Key::Esc);
+  return console.WaitUntil([&](const VTerminal& t) { return !helpShown(t); }, "the help window closed");
+}
+
 // Every cell's glyph and attribute, to compare whole screens.
 inline std::string ScreenDump(const VTerminal& t) {
   std::string out;

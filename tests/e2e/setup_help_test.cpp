@@ -16,7 +16,7 @@ struct Shown {
 };
 
 Shown Capture(Side& con) {
-  EXPECT_TRUE(con.WaitForQuiet());
+  EXPECT_TRUE(WaitForKeysDone(con));
   return {ScreenDump(con.Screen()), con.Screen().Cursor()};
 }
 
@@ -210,7 +210,7 @@ TEST(SetupPacking, NoKeepsThePendingFlagAndTheFiles) {
   con.SendKey(Key::Esc);
   ASSERT_TRUE(WaitForPackQuestion(con));
   con.Send("x7");
-  ASSERT_TRUE(con.WaitForQuiet());
+  ASSERT_TRUE(WaitForKeysDone(con));
   EXPECT_FALSE(setup.Exited());
   con.Send("n");
   ASSERT_EQ(setup.WaitForExit(), 0);

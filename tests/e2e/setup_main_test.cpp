@@ -41,7 +41,7 @@ TEST(SetupMenu, ArrowsWrapLettersDoNothingAndF1ShowsMainHelp) {
   con.SendKey(Key::Down);
   ASSERT_TRUE(WaitForBar(con, 2));
   con.Send("xq1 ");
-  ASSERT_TRUE(con.WaitForQuiet());
+  ASSERT_TRUE(WaitForKeysDone(con));
   EXPECT_TRUE(WaitForBar(con, 2));
   const std::string before = ScreenDump(con.Screen());
   con.SendKey(Key::F1);

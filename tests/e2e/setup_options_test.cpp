@@ -53,7 +53,7 @@ TEST(SetupGeneralOptions, EveryFieldIsEditedWithinItsLimitsAndSaved) {
   };
   for (const Edit& e : edits) {
     con.Send(e.field);
-    ASSERT_TRUE(con.WaitForQuiet());
+    ASSERT_TRUE(WaitForFieldCursor(con, e.row));
     ASSERT_TRUE(TypeAndSee(con, e.keys, e.shown, 43, e.row)) << e.field << " " << Escaped(e.keys);
   }
   con.SendKey(Key::Esc);
@@ -125,7 +125,7 @@ TEST(SetupColours, StepsWrapEscRestoresEnterKeeps) {
   con.Send("j");   // NormalColor 15 -> 1: the menu items
   ASSERT_TRUE(con.WaitUntil([](const VTerminal& t) { return t.Fg(30, 11) == 1; }, "normal 1"));
   con.Send("sz9");   // keys without a colour change nothing
-  ASSERT_TRUE(con.WaitForQuiet());
+  ASSERT_TRUE(WaitForKeysDone(con));
   EXPECT_EQ(con.Screen().Fg(30, 11), 1);
 
   // Esc puts back the colours of entry; the colour screen stays.
