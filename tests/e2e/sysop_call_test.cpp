@@ -375,7 +375,11 @@ TEST(SysopShellCall, RunsOnTheConsoleAndPutsItsScreenBack) {
   Program p = Probe(dir);
   p.env.push_back({"COMSPEC", WriteShell(dir, "echo HELLO FROM THE SHELL\nread answer\necho LEAVING $answer\n")});
   Call call(p);
-  ASSERT_TRUE(call.Console().WaitForQuiet(0.2));
+  // The whole screen is there: the status bar's second row and the caller's rows.
+  ASSERT_TRUE(call.Console().WaitForText("[DOS] BPS :", 59, 25));
+  ASSERT_TRUE(call.Console().WaitUntil(
+      [&](const VTerminal& c) { return static_cast<bool>(SameCells(call.Caller().Screen(), c, 1, 23)); },
+      "the console as the caller"));
   VTerminal& console = call.ConsoleScreen();
   std::vector<std::vector<std::pair<std::string, int>>> before;
   for (int row = 1; row <= 25; ++row) before.push_back(RowCells(console, row));
@@ -389,7 +393,10 @@ TEST(SysopShellCall, RunsOnTheConsoleAndPutsItsScreenBack) {
   ASSERT_TRUE(call.Console().WaitForRaw("LEAVING bye"));
   ASSERT_TRUE(call.Caller().WaitForTextAnywhere("SysOp has returned..."));
   ASSERT_TRUE(call.Console().WaitForText("SysOp has returned...", 1, 22));
-  ASSERT_TRUE(call.Console().WaitForQuiet(0.2));
+  // The status bar is drawn again after the return message.
+  ASSERT_TRUE(call.Console().WaitUntil(
+      [&](const VTerminal& c) { return RowCells(c, 25) == before[24] && c.ShowsAt("John Smith", 1, 24); },
+      "the status bar back"));
 
   // Nothing of the shell reached the caller.
   EXPECT_EQ(call.Caller().Raw().find("HELLO"), std::string::npos);
