@@ -79,6 +79,24 @@ TEST(DoorVoting, AnswersPageAtElevenAndOtherComesLast) {
   ASSERT_TRUE(WaitForList(caller, "[01] Many", 9));
 }
 
+TEST(DoorVoting, OtherCanBeChosenAfterMoreNHidIt) {
+  Node node;
+  std::vector<std::string> answers;
+  for (int i = 1; i <= 11; ++i) answers.push_back("Answer " + std::to_string(i));
+  node.AddBooth("Open", "Which?", answers, {}, true);
+  DoorProcess door(node.Door());
+  Side& caller = door.Caller();
+  ASSERT_TRUE(ToBoothList(door, 1));
+  ASSERT_TRUE(SendUntil(caller, "n", kSelect));
+  // The eleventh answer is followed by "Other": the page asks first.
+  ASSERT_TRUE(SendUntil(caller, "1\r", kMore));
+  EXPECT_TRUE(caller.Screen().RowIs(19, "[11] Answer 11"));
+  ASSERT_TRUE(SendUntil(caller, "n", kSelect));
+  EXPECT_FALSE(caller.Screen().Shows("Other"));
+  caller.Send("12\r");
+  ASSERT_TRUE(caller.WaitForText("[Enter New Vote Choice]", 29, 6));
+}
+
 TEST(DoorVoting, ResultsPageAtElevenAnswers) {
   Node node;
   const int anna = node.AddUser("Anna Smith");
@@ -106,6 +124,22 @@ TEST(DoorVoting, ResultsPageAtElevenAnswers) {
   EXPECT_TRUE(t.Blink(6, 9));
   EXPECT_TRUE(t.RowIs(10, ""));
   EXPECT_EQ(t.RowCp437(9).substr(45, 16), "[" + std::string(14, '\xDB') + "]");
+}
+
+TEST(DoorVoting, TheLeadingAnswerBlinksOnTheSysopsScreenAsOnTheCallers) {
+  Node node;
+  const int john = node.AddUser("John Smith");
+  node.AddBooth("First", "One?", {"a", "b"}, {1, 0}, false, {john});
+  DoorProcess door(node.Door());
+  ASSERT_TRUE(ToBoothList(door, 2));
+  ASSERT_TRUE(WaitFor(door.Caller(), kSelect));
+  ASSERT_TRUE(SendUntil(door.Caller(), "1\r", kResults));
+  ASSERT_TRUE(WaitFor(door.Console(), kResults));
+  for (Side* side : {&door.Caller(), &door.Console()}) {
+    EXPECT_TRUE(side->Screen().Blink(6, 9)) << side->Name();
+    EXPECT_FALSE(side->Screen().Blink(46, 9)) << side->Name();
+    EXPECT_FALSE(side->Screen().Blink(6, 10)) << side->Name();
+  }
 }
 
 TEST(DoorVoting, AResultLineNeverReachesColumn80) {

@@ -1,6 +1,7 @@
 #include "data/data_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -51,6 +52,32 @@ TEST_F(DataFilesTest, AFileThatCannotBeOpenedIsARunTimeError) {
   EXPECT_EQ(EndCode([&] { data::OpenOrCreate(users, data::kUserFileName, 512); }), 5);
   ASSERT_FALSE(console_.empty());
   EXPECT_NE(console_.back().find("PLARK.USR"), std::string::npos);
+}
+
+class ReadOnlyDataFile : public datatest::DataDir {
+ protected:
+  void SetUp() override {
+    DataDir::SetUp();
+    std::filesystem::permissions(dir_, std::filesystem::perms::all);
+  }
+};
+
+// The data files are opened for reading and writing; one the door may not
+// write ends it at once (access denied), before the caller picks a booth
+// whose vote could not be written.
+TEST_F(ReadOnlyDataFile, OpeningItEndsTheDoorAtOnce) {
+  for (const char* name : {"PLARK.DAT", "PLARK.ASW", "PLARK.USR"}) {
+    SCOPED_TRACE(name);
+    const Bytes before(2560, 0x42);
+    WriteFileBytes(name, before);
+    ::chmod(name, 0444);
+    EXPECT_EQ(datatest::ExitCodeAsNobody([&] {
+                host::DosFile file;
+                data::OpenOrCreate(file, name, 512);
+              }),
+              5);
+    EXPECT_EQ(ReadFileBytes(name), before);
+  }
 }
 
 TEST_F(DataFilesTest, BoothsAreAppendedReadAndWrittenWhole) {

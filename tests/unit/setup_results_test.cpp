@@ -66,6 +66,18 @@ TEST_F(ResultsViewerTest, ShowsEveryAnswerWithItsBarAndScrolls) {
   EXPECT_EQ(console_.Text(3, 17, 8), "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD");
 }
 
+TEST_F(ResultsViewerTest, AResultLineWiderThanTheListStopsAtItsEdge) {
+  // 100.0 and a five-digit count make 72 characters for a 71-column area.
+  State().config = setuptest::DistinctColours();
+  setuptest::AnswerFile asw;
+  int32_t a = asw.Add("all");
+  datatest::WriteFileBytes("PLARK.ASW", asw.bytes);
+  EXPECT_THROW(setup::ResultsViewer(State(), setuptest::Booth("tt", {a}, {12345})), setuptest::OutOfKeys);
+  EXPECT_EQ(console_.Text(50, 7, 26), "[" + std::string(10, '\xDB') + "] 100.0% (12345");   // ")" dropped
+  EXPECT_EQ(Screen().AttrAt(75, 7), State().config.HotkeyColor);
+  EXPECT_EQ(Screen().CharAt(5, 8), ' ');   // nothing wrapped onto the next row
+}
+
 TEST_F(ResultsViewerTest, AMissingAnswerFileIsAnErrorBoxAndTheScreenComesBack) {
   const auto before = Screen().Video();
   console_.Script("x");

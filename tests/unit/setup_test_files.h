@@ -94,6 +94,31 @@ inline std::string AnswerAt(const Bytes& file, int32_t position) {
                      file.begin() + static_cast<long>(at) + 1 + file[at]);
 }
 
+// Every colour its own value, so no two roles look alike.
+inline data::ConfigRecord DistinctColours() {
+  data::ConfigRecord c;
+  c.ShadeColor = 0;
+  c.FrameColor1 = 1;
+  c.FrameColor2 = 2;
+  c.FrameColor3 = 3;
+  c.FrameColor4 = 3;
+  c.FrameColor5 = 4;
+  c.NormalColor = 5;
+  c.HighlightColor = 6;
+  c.BorderColor = 7;
+  c.HotkeyColor = 8;
+  c.UpperColor = 9;
+  c.LowerColor = 10;
+  c.DigitColor = 11;
+  c.SymbolColor = 12;
+  c.InputColor = 13;
+  c.BarUpperColor = 14;
+  c.BarLowerColor = 15;
+  c.InputBackColor = 2;
+  c.BarBackColor = 4;
+  return c;
+}
+
 class SetupTest : public datatest::DataDir {
  protected:
   void SetUp() override {

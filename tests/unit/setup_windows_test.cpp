@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "setup/help_viewer.h"
@@ -103,6 +104,16 @@ TEST_F(WindowsTest, AMissingHelpFileIsAHelpPage) {
   EXPECT_EQ(console_.Text(12, 7, 24), "Cannot locate help file,");
   std::string path = console_.Text(12, 8, 58);
   EXPECT_NE(path.find("PLSETUP.HLP"), std::string::npos) << path;
+}
+
+TEST_F(WindowsTest, AMissingHelpFileInADeepDirectoryStillShowsTheFileName) {
+  std::filesystem::path deep = std::filesystem::current_path() / std::string(60, 'd');
+  std::filesystem::create_directory(deep);
+  std::filesystem::current_path(deep);
+  EXPECT_THROW(setup::ShowHelp(State(), "MAIN"), setuptest::OutOfKeys);
+  EXPECT_EQ(console_.Text(12, 7, 24), "Cannot locate help file,");
+  const std::string shown = console_.Text(12, 8, 58);
+  EXPECT_EQ(shown.substr(shown.size() - 12), "/PLSETUP.HLP") << shown;
 }
 
 TEST_F(WindowsTest, WritePipeTextColoursByCode) {

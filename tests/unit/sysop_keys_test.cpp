@@ -71,6 +71,23 @@ TEST(SysopConfirmPrompt, TheCallersKeysStayOnTheLine) {
   EXPECT_EQ(f.line->input.size(), 2u);
 }
 
+TEST(SysopConfirmPrompt, AYesThatComesAsTheEleventhSecondStrikesIsTooLate) {
+  SysopKit f(true);
+  bool pressed = false;
+  f.onWait = [&](double timeout) {
+    // The Y is there when the wait that follows the last figure ends.
+    if (!pressed && f.StatusRow(2) == "Please press Y to confirm [0]") {
+      f.console->Press('Y');
+      pressed = true;
+    }
+    f.clock.Advance(timeout);
+  };
+  EXPECT_FALSE(doorkit::ConfirmPrompt(*f.kit, "User will be terminated."));
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(f.console->keys.Empty()) << "the late key is read and dropped";
+  EXPECT_GE(f.Elapsed(), 11.0);
+}
+
 TEST(SysopConfirmPrompt, RunsAcrossMidnight) {
   SysopKit f(true, {1995, 5, 14, 23, 59, 55, 0, 0});
   std::vector<std::string> rows;

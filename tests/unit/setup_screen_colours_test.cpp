@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -22,31 +21,6 @@
 #include "setup_test_files.h"
 
 namespace {
-
-// Every colour its own value, so no two roles look alike.
-data::ConfigRecord DistinctColours() {
-  data::ConfigRecord c;
-  c.ShadeColor = 0;
-  c.FrameColor1 = 1;
-  c.FrameColor2 = 2;
-  c.FrameColor3 = 3;
-  c.FrameColor4 = 3;
-  c.FrameColor5 = 4;
-  c.NormalColor = 5;
-  c.HighlightColor = 6;
-  c.BorderColor = 7;
-  c.HotkeyColor = 8;
-  c.UpperColor = 9;
-  c.LowerColor = 10;
-  c.DigitColor = 11;
-  c.SymbolColor = 12;
-  c.InputColor = 13;
-  c.BarUpperColor = 14;
-  c.BarLowerColor = 15;
-  c.InputBackColor = 2;
-  c.BarBackColor = 4;
-  return c;
-}
 
 uint8_t On(uint8_t fg, uint8_t bg) { return static_cast<uint8_t>(fg | bg << 4); }
 
@@ -93,16 +67,16 @@ class Picture {
 
 std::string N(int n, char c) { return std::string(static_cast<size_t>(n), c); }
 
-class ReviewTest : public setuptest::SetupTest {
+class ScreenColoursTest : public setuptest::SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
-    State().config = DistinctColours();
+    State().config = setuptest::DistinctColours();
   }
   const data::ConfigRecord& C() { return State().config; }
 };
 
-TEST_F(ReviewTest, MainMenuPicture) {
+TEST_F(ScreenColoursTest, MainMenuPicture) {
   const data::ConfigRecord& c = C();
   setup::DrawMainMenu(State());
   Picture p;
@@ -145,7 +119,7 @@ void BarText(Picture& p, const std::string& text, uint8_t fgBefore, const data::
   }
 }
 
-TEST_F(ReviewTest, MenuBarOnEachItem) {
+TEST_F(ScreenColoursTest, MenuBarOnEachItem) {
   const data::ConfigRecord& c = C();
   const struct {
     int column, row;
@@ -162,7 +136,7 @@ TEST_F(ReviewTest, MenuBarOnEachItem) {
   }
 }
 
-TEST_F(ReviewTest, ColourScreenPass) {
+TEST_F(ScreenColoursTest, ColourScreenPass) {
   const data::ConfigRecord& c = C();
   setup::DrawMainMenu(State());
   EXPECT_THROW(setup::ColorScreenPass(State()), setuptest::OutOfKeys);
@@ -181,7 +155,7 @@ TEST_F(ReviewTest, ColourScreenPass) {
   EXPECT_EQ(p.Differences(Screen()), "");
 }
 
-TEST_F(ReviewTest, GeneralOptionsWindow) {
+TEST_F(ScreenColoursTest, GeneralOptionsWindow) {
   const data::ConfigRecord& c = C();
   State().config.MaxBooths = 20;
   State().config.MaxAnswers = 7;
@@ -206,7 +180,7 @@ TEST_F(ReviewTest, GeneralOptionsWindow) {
   EXPECT_EQ(p.Differences(Screen()), "");
 }
 
-TEST_F(ReviewTest, BoothListFrameLinesAndBar) {
+TEST_F(ScreenColoursTest, BoothListFrameLinesAndBar) {
   const data::ConfigRecord& c = C();
   datatest::WriteFileBytes("PLARK.DAT", setuptest::BoothFile({setuptest::Booth("one", {}), setuptest::Booth("two", {})}));
   EXPECT_THROW(setup::BoothOperations(State()), setuptest::OutOfKeys);
@@ -230,7 +204,7 @@ TEST_F(ReviewTest, BoothListFrameLinesAndBar) {
   EXPECT_EQ(p.Differences(Screen()), "");
 }
 
-TEST_F(ReviewTest, BoothListModeRedraw) {
+TEST_F(ScreenColoursTest, BoothListModeRedraw) {
   const data::ConfigRecord& c = C();
   datatest::WriteFileBytes("PLARK.DAT", setuptest::BoothFile({setuptest::Booth("one", {})}));
   console_.Script("<");
@@ -243,7 +217,7 @@ TEST_F(ReviewTest, BoothListModeRedraw) {
   EXPECT_EQ(p.Differences(Screen()), "");
 }
 
-TEST_F(ReviewTest, TopicEditorWindow) {
+TEST_F(ScreenColoursTest, TopicEditorWindow) {
   const data::ConfigRecord& c = C();
   data::BoothRecord b = setuptest::Booth("tt", {});
   b.AllowNew = 1;
@@ -265,7 +239,7 @@ TEST_F(ReviewTest, TopicEditorWindow) {
   EXPECT_EQ(p.Differences(Screen()), "");
 }
 
-TEST_F(ReviewTest, AnswerEditorWindow) {
+TEST_F(ScreenColoursTest, AnswerEditorWindow) {
   const data::ConfigRecord& c = C();
   setuptest::AnswerFile asw;
   int32_t a = asw.Add("first"), b2 = asw.Add("second");
@@ -287,7 +261,7 @@ TEST_F(ReviewTest, AnswerEditorWindow) {
   EXPECT_EQ(p.Differences(Screen()), "");
 }
 
-TEST_F(ReviewTest, ResultsViewerLines) {
+TEST_F(ScreenColoursTest, ResultsViewerLines) {
   const data::ConfigRecord& c = C();
   setuptest::AnswerFile asw;
   int32_t a = asw.Add("yes"), b2 = asw.Add("no");
@@ -309,18 +283,7 @@ TEST_F(ReviewTest, ResultsViewerLines) {
   EXPECT_EQ(p.Differences(Screen()), "");
 }
 
-TEST_F(ReviewTest, AResultLineWiderThanTheListStopsAtItsEdge) {
-  // 100.0 and a five-digit count make 72 characters for a 71-column area.
-  setuptest::AnswerFile asw;
-  int32_t a = asw.Add("all");
-  datatest::WriteFileBytes("PLARK.ASW", asw.bytes);
-  EXPECT_THROW(setup::ResultsViewer(State(), setuptest::Booth("tt", {a}, {12345})), setuptest::OutOfKeys);
-  EXPECT_EQ(console_.Text(50, 7, 26), "[" + N(10, '\xDB') + "] 100.0% (12345");   // ")" dropped
-  EXPECT_EQ(Screen().AttrAt(75, 7), C().HotkeyColor);
-  EXPECT_EQ(Screen().CharAt(5, 8), ' ');   // nothing wrapped onto the next row
-}
-
-TEST_F(ReviewTest, PackQuestion) {
+TEST_F(ScreenColoursTest, PackQuestion) {
   const data::ConfigRecord& c = C();
   State().config.PackPending = 1;
   EXPECT_THROW(setup::PackDatafile(State()), setuptest::OutOfKeys);
@@ -339,7 +302,7 @@ TEST_F(ReviewTest, PackQuestion) {
   EXPECT_EQ(p.Differences(Screen()), "");
 }
 
-TEST_F(ReviewTest, HelpViewerFrames) {
+TEST_F(ScreenColoursTest, HelpViewerFrames) {
   const data::ConfigRecord& c = C();
   std::vector<std::string> eleven;
   for (int i = 1; i <= 11; ++i) eleven.push_back(i == 2 ? "~head" : "line " + std::to_string(i));
@@ -358,17 +321,7 @@ TEST_F(ReviewTest, HelpViewerFrames) {
   EXPECT_EQ(q.Differences(Screen()), "");
 }
 
-TEST_F(ReviewTest, AMissingHelpFileInADeepDirectoryStillShowsTheFileName) {
-  std::filesystem::path deep = std::filesystem::current_path() / std::string(60, 'd');
-  std::filesystem::create_directory(deep);
-  std::filesystem::current_path(deep);
-  EXPECT_THROW(setup::ShowHelp(State(), "MAIN"), setuptest::OutOfKeys);
-  EXPECT_EQ(console_.Text(12, 7, 24), "Cannot locate help file,");
-  const std::string shown = console_.Text(12, 8, 58);
-  EXPECT_EQ(shown.substr(shown.size() - 12), "/PLSETUP.HLP") << shown;
-}
-
-TEST_F(ReviewTest, ErrorBox) {
+TEST_F(ScreenColoursTest, ErrorBox) {
   const data::ConfigRecord& c = C();
   setup::ShowErrorBox(State(), "Error", "No datafile available");
   Picture p;
