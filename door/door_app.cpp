@@ -13,13 +13,16 @@
 #include "doorkit/drop_file.h"
 #include "doorkit/kit.h"
 #include "host/console.h"
+#include "host/caller_streams.h"
 #include "host/exit.h"
+#include "host/sysop_log.h"
 
 namespace door {
 namespace {
 
 constexpr std::string_view kReset = "\x1b[0m";
 constexpr double kConfigWaitSeconds = 5.0;
+constexpr std::string_view kLogName = "PLARK.LOG";
 
 // The kit's output, for the data layer's 2000-caller screen.
 class DoorLineOutput : public LineOutput {
@@ -51,6 +54,7 @@ class DialogConsole {
       pending_.clear();
       return;
     }
+    host::LogEvent(text);
     Write(text);
     Write("\r\n");
   }
@@ -85,11 +89,10 @@ bool WaitForConsoleKey(host::Console& console, host::Clock& clock, double second
   }
 }
 
-[[noreturn]] void ConfigurationDialog(const std::vector<std::string>& args, host::Clock& clock) {
+[[noreturn]] void ConfigurationDialog(const doorkit::CallPreview& preview, host::Clock& clock) {
   // Keys that can start a program are read only from a console known to be
   // the sysop's: DORVIK_CONSOLE, or the terminal of a call the drop file
   // says is local. Otherwise the console is headless and the dialog times out.
-  doorkit::CallPreview preview = doorkit::PreviewCall(args);
   std::unique_ptr<host::Console> console =
       host::OpenConsole(doorkit::ConsoleKindFor(preview.DropFileRead && preview.Local));
   host::Console& con = *console;
@@ -256,10 +259,16 @@ void RunDoor(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   host::Clock& clock = host::ProcessClock();
+  host::OpenSysopLog(kLogName);
+  // A remote call's stdio may be the caller's terminal: known before the
+  // first error the configuration can give.
+  doorkit::CallPreview preview = doorkit::PreviewCall(args);
+  if (preview.DropFileRead && !preview.Local) host::MarkRemoteCall();
+  host::SetLogCall(preview.NodeNumber, preview.UserName);
 
   // The configuration, or the offer to run the setup.
   data::ConfigRecord config;
-  if (data::LoadDoorConfig(config) == data::DoorConfigLoad::NotFound) ConfigurationDialog(args, clock);
+  if (data::LoadDoorConfig(config) == data::DoorConfigLoad::NotFound) ConfigurationDialog(preview, clock);
 
   // The kit, the caller, the title.
   doorkit::Kit kit(clock, doorkit::SystemDevices());

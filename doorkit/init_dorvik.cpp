@@ -8,9 +8,11 @@
 #include "doorkit/drop_file.h"
 #include "doorkit/kit.h"
 #include "host/dos_error.h"
+#include "host/caller_streams.h"
 #include "host/dos_file.h"
 #include "host/exit.h"
 #include "host/line.h"
+#include "host/sysop_log.h"
 
 namespace doorkit {
 namespace {
@@ -36,13 +38,19 @@ host::ConsoleKind ConsoleKindFor(bool local) {
 CallPreview PreviewCall(const std::vector<std::string>& args) {
   CallPreview preview;
   CommandLine cl = ParseCommandLine(args);
+  preview.NodeNumber = cl.NodeNumber;
   if (UsageWanted(cl)) return preview;
+  host::TextReader text;
+  DropFileKind kind = DropFileKind::Dorinfo;
+  std::string fileName;
+  if (!OpenDropFile(cl, text, kind, fileName)) return preview;
   CallInfo info;
-  DropFileError error = DropFileError::None;
-  if (!ReadDropFile(cl, info, error)) return preview;
+  ReadDropFile(kind, text, info);
   // The port comes before any number line, so even a broken file tells it.
   preview.DropFileRead = true;
   preview.Local = info.ComPort == 0;
+  SettleNames(info, kind);
+  preview.UserName = info.UserName;
   return preview;
 }
 
@@ -139,6 +147,7 @@ void Kit::InitDorvik(const std::vector<std::string>& args) {
   CommandLine cl = ParseCommandLine(args);
   if (UsageWanted(cl)) EndWithUsage();
   Info.NodeNumber = cl.NodeNumber;
+  host::SetLogCall(Info.NodeNumber, "");
   Info.DropPath = cl.DropPath;
   Info.SliceInterval = cl.SliceInterval;
   DetectTasker(cl.ForcedTasker);
@@ -149,15 +158,20 @@ void Kit::InitDorvik(const std::vector<std::string>& args) {
   if (!OpenDropFile(cl, text, kind, fileName)) EndWithMissingDropFile(cl);
   StartCallValues();
   DropFileError error = ReadDropFile(kind, text, Info);
-  // Now the kind of call is known, and with it whose console this is.
+  // Now the kind of call is known, and with it whose console this is and
+  // whether stdio may be the caller's.
+  if (!IsLocal()) host::MarkRemoteCall();
+  host::SetLogCall(Info.NodeNumber, Info.UserName);
   if (!console_) OpenConsoleOfKind(ConsoleKindFor(IsLocal()));
   if (error != DropFileError::None) host::RunTimeError(host::kDosInvalidNumericFormat, fileName);
   SettleNames(Info, kind);
+  host::SetLogCall(Info.NodeNumber, Info.UserName);
 
   // The door's window is rows 1-23, above the status bar.
   Screen().SetWindow(1, 1, host::kScreenColumns, 23);
   ResetTerminalState();
   if (!IsLocal()) OpenCallersLine();
+  if (line_) host::AddCallersLineFd(line_->PollFd());
 
   SendLine(" ");
   if (StatusDue()) RefreshStatus();

@@ -6,6 +6,7 @@
 
 #include "doorkit/kit.h"
 #include "host/exit.h"
+#include "host/sysop_log.h"
 
 namespace doorkit {
 namespace {
@@ -66,6 +67,7 @@ void Kit::RefreshStatus() {
     SendLine("");
     SendString(" \xFE Time limit exceeded, exiting!");
     SendLine("");
+    host::LogEvent("Time limit exceeded");
     host::EndProgram(0);
   }
   if (!CarrierPresent()) {
@@ -73,6 +75,7 @@ void Kit::RefreshStatus() {
     WriteStatusLine(1, " \xFE Carrier lost, exiting!");
     WriteStatusLine(2, " \xFE Exiting...");
     PauseMs(2000);
+    host::LogEvent("Carrier lost");
     host::EndProgram(0);
   }
   std::array<std::string, 2> rows = StatusPage(Info.StatusMode);
@@ -120,6 +123,7 @@ uint8_t Kit::WaitKey() {
       }
       if (idle >= Info.InactivityLimit + kWarningToHangUp) {
         SendString("\r\aUser inactive, disconnecting...");
+        host::LogEvent("Inactivity timeout, caller disconnected");
         HangUp();
         host::EndProgram(0);
       }

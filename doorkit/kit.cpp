@@ -7,6 +7,7 @@
 #include "doorkit/screen_slots.h"
 #include "host/cp437.h"
 #include "host/exit.h"
+#include "host/sysop_log.h"
 
 namespace doorkit {
 namespace {
@@ -139,8 +140,11 @@ void Kit::WriteConsoleScreenLine(const ScreenLine& pieces) {
     whole += text;
   }
   screen.Write("\r\n");
-  // No terminal to show it on: the sysop reads it on stderr.
-  if (console.Headless()) host::WriteConsoleLine(host::Cp437ToUtf8(whole));
+  // No terminal to show it on: the sysop reads it on stderr (and the log).
+  if (console.Headless())
+    host::WriteConsoleLine(host::Cp437ToUtf8(whole));
+  else
+    host::LogEvent(host::Cp437ToUtf8(whole));
 }
 
 }  // namespace doorkit

@@ -62,6 +62,8 @@ KitDevices SystemDevices();
 struct CallPreview {
   bool DropFileRead = false;  // the drop file the command line names could be read
   bool Local = false;         // and it says ComPort 0
+  int NodeNumber = 1;         // -N
+  std::string UserName;       // the caller's name, as the kit settles it
 };
 CallPreview PreviewCall(const std::vector<std::string>& args);
 // The console a call is watched on: a local call may use the terminal it

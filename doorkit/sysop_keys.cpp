@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "doorkit/kit.h"
 #include "host/exit.h"
+#include "host/sysop_log.h"
 
 namespace doorkit {
 namespace {
@@ -77,6 +78,7 @@ void ForcedExit(Kit& kit) {
   kit.WriteStatusLine(1, "Program terminated by SysOp!");
   kit.WriteStatusLine(2, "Returning to BBS...");
   kit.PauseMs(kClosingPauseMs);
+  host::LogEvent("Program terminated by SysOp");
   // The end handler releases the line and leaves DTR up: the BBS keeps the caller.
   host::EndProgram(0);
 }
@@ -95,6 +97,7 @@ void BeepSysop(Kit& kit) {
 
 void Disconnect(Kit& kit) {
   if (!ConfirmPrompt(kit, "User will be terminated.")) return;
+  host::LogEvent("Caller disconnected by SysOp");
   kit.HangUp();
   host::EndProgram(0);
 }

@@ -2,9 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,44 +37,105 @@ int MissingProgramError(const std::string& program) {
   return stat(program.substr(0, slash).c_str(), &st) == 0 ? kDosFileNotFound : kDosPathNotFound;
 }
 
-int Spawn(pid_t* pid, const std::vector<std::string>& argv, int in, int out) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (in >= 0 && out >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out, STDERR_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+// The console's terminal is this process's controlling terminal, with this
+// process in the foreground: the child then becomes the foreground job
+// instead of leaving the session.
+bool ForegroundOf(int fd) {
+  return fd >= 0 && tcgetsid(fd) == getsid(0) && tcgetpgrp(fd) == getpgrp();
+}
+
+// Starts the child; 0 or the errno of the failed start. On `in`/`out` (the
+// console's terminal) the child runs as a shell expects for job control:
+// the terminal's foreground job when it is ours, else a session of its own
+// with the terminal as its controlling terminal. Without a terminal its
+// stdio is /dev/null.
+int Spawn(pid_t* pid, const std::vector<std::string>& argv, int in, int out, bool foreground) {
+  int nullIn = -1, nullOut = -1;
+  if (in < 0 || out < 0) {
+    in = nullIn = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    out = nullOut = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (in < 0 || out < 0) {
+      int err = errno;
+      if (nullIn >= 0) close(nullIn);
+      if (nullOut >= 0) close(nullOut);
+      return err;
+    }
   }
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  // The child starts with the signals as a program expects them, not as the
-  // door set them (SIGPIPE ignored, its own handlers).
-  sigset_t defaults, none;
-  sigfillset(&defaults);
-  sigdelset(&defaults, SIGKILL);
-  sigdelset(&defaults, SIGSTOP);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  bool terminal = nullIn < 0 && isatty(in);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return errno;
 
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  int rc = posix_spawnp(pid, args[0], &actions, &attr, args.data(), environ);
-  if (rc == ENOEXEC) {
-    // A script without a #! line runs under the shell, as execvp does it.
-    std::vector<char*> shell{const_cast<char*>("/bin/sh")};
-    shell.insert(shell.end(), args.begin(), args.end());
-    rc = posix_spawn(pid, "/bin/sh", &actions, &attr, shell.data(), environ);
+
+  // SIGTTOU held back, so that the child can take the terminal's foreground
+  // before it is its own.
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
+  pid_t child = fork();
+  if (child == 0) {
+    // Only async-signal-safe calls from here on.
+    if (terminal && foreground) {
+      setpgid(0, 0);
+      tcsetpgrp(in, getpid());
+    } else if (terminal) {
+      setsid();
+      ioctl(in, TIOCSCTTY, 0);  // refused when the terminal is another session's: runs without
+    }
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    // The signals as a program expects them, not as the door set them
+    // (SIGPIPE ignored, its own handlers).
+    for (int sig = 1; sig < NSIG; ++sig) {
+      if (sig == SIGKILL || sig == SIGSTOP) continue;
+      signal(sig, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // execvp runs a script without a #! line under the shell.
+    execvp(args[0], args.data());
+    int err = errno;
+    [[maybe_unused]] ssize_t n = write(report[1], &err, sizeof err);
+    _exit(127);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  return rc;
+  int err = child < 0 ? errno : 0;
+  if (child > 0 && terminal && foreground) {
+    setpgid(child, child);  // also here: whichever of the two runs first
+    tcsetpgrp(in, child);
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  close(report[1]);
+  if (child > 0) {
+    int childErr = 0;
+    ssize_t n;
+    while ((n = read(report[0], &childErr, sizeof childErr)) < 0 && errno == EINTR) {
+    }
+    if (n == static_cast<ssize_t>(sizeof childErr)) {
+      err = childErr;
+      while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  close(report[0]);
+  if (nullIn >= 0) close(nullIn);
+  if (nullOut >= 0) close(nullOut);
+  if (err == 0) *pid = child;
+  return err;
+}
+
+// The terminal's foreground back to this process once the child is done.
+void TakeForeground(int fd) {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
+  tcsetpgrp(fd, getpgrp());
+  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 }  // namespace
@@ -99,8 +161,9 @@ ChildOutcome RunChildProgram(Console* console, const std::vector<std::string>& a
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
 
+  bool foreground = in >= 0 && ForegroundOf(in);
   pid_t pid = -1;
-  int rc = Spawn(&pid, argv, in, out);
+  int rc = Spawn(&pid, argv, in, out, foreground);
   if (rc != 0) {
     outcome.dosError = rc == ENOENT ? MissingProgramError(argv[0]) : DosErrorFor(rc);
   } else {
@@ -112,6 +175,7 @@ ChildOutcome RunChildProgram(Console* console, const std::vector<std::string>& a
     else if (WIFSIGNALED(status))
       outcome.exitCode = 128 + WTERMSIG(status);
   }
+  if (foreground) TakeForeground(in);
 
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);

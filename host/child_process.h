@@ -1,6 +1,6 @@
 #pragma once
 // Child programs on the sysop's console terminal: the setup started from
-// the door, the sysop's shell named by COMSPEC.
+// the door, the sysop's shell.
 
 #include <string>
 #include <vector>
@@ -27,7 +27,10 @@ enum class AfterChild {
 
 // Runs argv[0] (looked up in PATH when it holds no '/') with argv. Its
 // stdin, stdout and stderr are the console's terminal (/dev/null when
-// headless), never the caller's line; the console is suspended for the run
+// headless), never the caller's line; the terminal is its controlling
+// terminal, so that a shell's job control works (it is the terminal's
+// foreground job when the terminal is this process's own, else it runs in
+// a session of its own); the console is suspended for the run
 // and, as `after` says, drawn again after it. Blocks until the child ends.
 ChildOutcome RunChildProgram(Console* console, const std::vector<std::string>& argv,
                              AfterChild after = AfterChild::Redraw);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "host/caller_streams.h"
 #include "host/exit.h"
 
 namespace host {
@@ -37,6 +38,9 @@ class HeadlessConsole : public Console {
 }  // namespace
 
 void WriteLineToStderr(std::string_view line) {
+  // Under a BBS that runs the door on a pseudo-terminal, stderr is the
+  // caller's screen.
+  if (IsCallersStream(STDERR_FILENO)) return;
   std::string text(line);
   text += '\n';
   size_t done = 0;

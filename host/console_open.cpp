@@ -7,6 +7,7 @@
 
 #include "host/console.h"
 #include "host/console_kinds.h"
+#include "host/exit.h"
 
 namespace host {
 
@@ -28,7 +29,7 @@ std::unique_ptr<Console> OpenConsole(ConsoleKind kind) {
   } else if (kind == ConsoleKind::Auto && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     if (auto console = OpenTerminalConsole(STDIN_FILENO, STDOUT_FILENO, false, "", &error)) return console;
   }
-  if (!error.empty()) WriteLineToStderr(error + "; running without a local screen");
+  if (!error.empty()) WriteConsoleLine(error + "; running without a local screen");
   return OpenHeadlessConsole();
 }
 

@@ -257,11 +257,17 @@ void TerminalConsole::DrawCell(int row, int column) {
   mvwadd_wch(stdscr, row, column, &cell);  // the terminal's last cell gives ERR but is drawn
 }
 
+// A resized window may have lost any of its cells: the whole screen is drawn
+// again. SIGWINCH reaches only the terminal's own session, and a console
+// device (DORVIK_CONSOLE) is nobody's, so its size is also asked at each
+// drawing (the status bar's refresh draws every second).
 void TerminalConsole::CheckSize() {
-  if (!TakeResizeSignal()) return;
+  bool signalled = TakeResizeSignal();
   winsize size{};
-  if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-    resize_term(size.ws_row, size.ws_col);
+  bool known = ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
+  bool changed = known && (size.ws_row != LINES || size.ws_col != COLS);
+  if (!signalled && !changed) return;
+  if (known) resize_term(size.ws_row, size.ws_col);
   forceRedraw_ = true;
 }
 

@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "host/caller_streams.h"
 #include "host/dos_error.h"
 #include "host/dos_file.h"
 #include "host/environment.h"
+#include "host/sysop_log.h"
 
 namespace host {
 namespace {
@@ -129,11 +131,13 @@ void RunTimeError(int dosError, std::string_view fileName, int systemError) {
 void SetConsoleLineWriter(ConsoleLineWriter writer) { State().writer = std::move(writer); }
 
 void WriteConsoleLine(std::string_view line) {
+  LogEvent(line);
   ExitState& state = State();
   if (state.writer) {
     state.writer(line);
     return;
   }
+  if (IsCallersStream(STDERR_FILENO)) return;  // the log has it
   std::fflush(stderr);
   WriteAll(STDERR_FILENO, std::string(line) + "\n");
 }

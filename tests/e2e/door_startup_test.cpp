@@ -47,9 +47,11 @@ TEST(DoorStartup, NoConfigurationAndNoKeyTimesOutOnTheConsole) {
   EXPECT_EQ(door.WaitForExit(), 0);
   EXPECT_TRUE(console.Screen().RowIs(3, "Keyboard timeout -- aborting"));
   EXPECT_TRUE(console.Screen().RowIs(4, "Please run PLSETUP.EXE before running Pollark"));
-  // The modem line is never touched, and nothing is made in the node.
+  // The modem line is never touched, and nothing is made in the node but
+  // the sysop's log.
   EXPECT_EQ(door.Caller().Raw(), "");
-  EXPECT_EQ(node.dir.List(), (std::vector<std::string>{"DORINFO1.DEF"}));
+  EXPECT_EQ(node.dir.List(), (std::vector<std::string>{"DORINFO1.DEF", "PLARK.LOG"}));
+  EXPECT_NE(node.dir.ReadFile("PLARK.LOG").find("Keyboard timeout -- aborting\n"), std::string::npos);
 }
 
 TEST(DoorStartup, AKeyOtherThanYesEndsWithTheAdvice) {

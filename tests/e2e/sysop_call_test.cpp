@@ -415,13 +415,39 @@ TEST(SysopShellCall, RunsOnTheConsoleAndPutsItsScreenBack) {
   ASSERT_TRUE(call.GoesOn());
 }
 
+// Neither COMSPEC nor SHELL, as under a BBS that hands the door an
+// environment of its own: /bin/sh, with the console as its controlling
+// terminal, so that its job control is on.
+TEST(SysopShellCall, WithoutComspecOrShellBinShRunsWithJobControl) {
+  TempDir dir;
+  dir.WriteDorinfo({});
+  Program p = Probe(dir);
+  p.unsetEnv.push_back("COMSPEC");
+  p.unsetEnv.push_back("SHELL");
+  Call call(p);
+  ASSERT_TRUE(call.Console().WaitForQuiet(0.2));
+  call.Console().SendKey(Key::F8);
+  ASSERT_TRUE(call.Caller().WaitForTextAnywhere("SysOp dropping to DOS, please wait.."));
+  ASSERT_TRUE(call.Console().WaitForQuiet(0.3));
+  call.Console().Send(
+      "exec 3</dev/tty && echo CTTY-OK; "
+      "[ \"$(cut -d' ' -f6 /proc/$$/stat)\" = \"$$\" ] && echo OWN-SESSION; "
+      "case $- in *m*) echo JOBS-ON;; esac; exit\r");
+  ASSERT_TRUE(call.Console().WaitForRaw("CTTY-OK"));
+  ASSERT_TRUE(call.Console().WaitForRaw("OWN-SESSION"));
+  ASSERT_TRUE(call.Console().WaitForRaw("JOBS-ON"));
+  ASSERT_TRUE(call.Caller().WaitForTextAnywhere("SysOp has returned..."));
+  EXPECT_EQ(call.Console().Raw().find("DOS Error"), std::string::npos);
+  ASSERT_TRUE(call.GoesOn());
+}
+
 TEST(SysopShellCall, AShellThatCannotStartIsADosErrorForTheSysopAlone) {
   struct Case {
     bool set;
     const char* comspec;   // inside Aux()
     const char* shown;
   } const cases[] = {
-      {false, "", "DOS Error: 2"},
+      {false, "", "DOS Error: 2"},   // SHELL then names no program
       {true, "/no-such-shell", "DOS Error: 2"},
       {true, "/no-such-dir/shell", "DOS Error: 3"},
   };
@@ -433,6 +459,7 @@ TEST(SysopShellCall, AShellThatCannotStartIsADosErrorForTheSysopAlone) {
       p.env.push_back({"COMSPEC", dir.Aux() + c.comspec});
     else
       p.unsetEnv.push_back("COMSPEC");
+    p.env.push_back({"SHELL", dir.Aux() + "/no-such-login-shell"});
     Call call(p);
     call.Console().SendKey(Key::F8);
     ASSERT_TRUE(call.Caller().WaitForTextAnywhere("SysOp has returned..."));

@@ -251,6 +251,15 @@ void Side::Send(std::string_view bytes) {
   Write(out);
 }
 
+void Side::ResizeWindow(int columns, int rows) {
+  std::lock_guard<std::mutex> lock(writeMu_);
+  struct winsize ws {};
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  if (fd_ < 0 || isSocket_ || ::ioctl(fd_, TIOCSWINSZ, &ws) != 0)
+    ADD_FAILURE() << name_ << ": cannot resize (not a pty, or gone)";
+}
+
 void Side::SendKey(Key key) { Send(terminal_->KeyBytes(key)); }
 
 void Side::SendTelnet(uint8_t command, uint8_t option) {

@@ -124,6 +124,10 @@ class Side {
   void SendRaw(std::string_view bytes);
   // A named key as this side's terminal sends it in its current modes.
   void SendKey(Key key);
+  // A pty side only: the terminal window is resized (TIOCSWINSZ on the
+  // master; the kernel signals the pty's foreground job, if it has one).
+  // The screen here keeps its size and cells, as a terminal that kept them.
+  void ResizeWindow(int columns, int rows);
 
   // Telnet line only: IAC command option, and what the program sent.
   void SendTelnet(uint8_t command, uint8_t option);

@@ -1,4 +1,4 @@
-// The sysop's DOS shell: COMSPEC started with an empty command line, the
+// The sysop's DOS shell: COMSPEC (else SHELL, else /bin/sh) started with an empty command line, the
 // local screen put back around it, DOS error numbers on the console alone.
 
 #include <gtest/gtest.h>
@@ -31,12 +31,19 @@ class SysopShell : public ::testing::Test {
     const char* old = getenv("COMSPEC");
     hadComspec_ = old != nullptr;
     if (old) oldComspec_ = old;
+    const char* shell = getenv("SHELL");
+    hadShell_ = shell != nullptr;
+    if (shell) oldShell_ = shell;
   }
   void TearDown() override {
     if (hadComspec_)
       setenv("COMSPEC", oldComspec_.c_str(), 1);
     else
       unsetenv("COMSPEC");
+    if (hadShell_)
+      setenv("SHELL", oldShell_.c_str(), 1);
+    else
+      unsetenv("SHELL");
     std::string command = "rm -rf '" + dir_ + "'";
     EXPECT_EQ(system(command.c_str()), 0);
   }
@@ -57,6 +64,8 @@ class SysopShell : public ::testing::Test {
   std::string dir_;
   bool hadComspec_ = false;
   std::string oldComspec_;
+  bool hadShell_ = false;
+  std::string oldShell_;
 };
 
 std::string Trimmed(kittest::FakeConsole& console, int row) {
@@ -77,17 +86,46 @@ TEST_F(SysopShell, RunsComspecWithAnEmptyCommandLine) {
   EXPECT_EQ(Trimmed(*f.console, 2), "SysOp has returned...");
 }
 
+// COMSPEC is seldom set on Linux: the login shell, then /bin/sh.
+TEST_F(SysopShell, WithoutComspecTheShellIsShellThenBinSh) {
+  struct Case {
+    const char* comspec;   // nullptr: unset
+    const char* shell;
+    const char* want;      // "@" stands for the test directory
+  } const cases[] = {
+      {"@/comspec", "@/login", "@/comspec"},
+      {nullptr, "@/login", "@/login"},
+      {"", "@/login", "@/login"},
+      {nullptr, nullptr, "/bin/sh"},
+      {"", "", "/bin/sh"},
+  };
+  auto expand = [&](const char* text) { return text[0] == '@' ? dir_ + (text + 1) : std::string(text); };
+  for (const Case& c : cases) {
+    if (c.comspec) setenv("COMSPEC", expand(c.comspec).c_str(), 1); else unsetenv("COMSPEC");
+    if (c.shell) setenv("SHELL", expand(c.shell).c_str(), 1); else unsetenv("SHELL");
+    EXPECT_EQ(doorkit::SysopShellProgram(), expand(c.want)) << (c.comspec ? c.comspec : "unset");
+  }
+  // And it runs: the login shell with the empty command line.
+  unsetenv("COMSPEC");
+  setenv("SHELL", WriteScript("login.sh", "echo \"login args=$#\" > '" + dir_ + "/ran'\n").c_str(), 1);
+  SysopKit f(true);
+  doorkit::DosShell(*f.kit);
+  EXPECT_EQ(Read("ran"), "login args=0\n");
+  EXPECT_EQ(f.line->All(), kDropping + kReturned);
+}
+
 TEST_F(SysopShell, WhenItCannotStartTheErrorShowsOnTheConsoleOnly) {
   struct Case {
     const char* comspec;   // "@" stands for the test directory
     const char* shown;
   } const cases[] = {
-      {"", "DOS Error: 2"},
+      {"", "DOS Error: 2"},   // SHELL then names no program
       {"@/no-such-shell", "DOS Error: 2"},
       {"@/no-such-dir/shell", "DOS Error: 3"},
       {"@/plain.txt", "DOS Error: 5"},
   };
   WriteScript("plain.txt", "echo never\n", 0644);
+  setenv("SHELL", (dir_ + "/no-such-login-shell").c_str(), 1);
   for (const Case& c : cases) {
     std::string comspec = c.comspec;
     if (!comspec.empty() && comspec[0] == '@') comspec = dir_ + comspec.substr(1);
