@@ -7,6 +7,7 @@
 
 #include "host/dos_file.h"
 #include "host/exit.h"
+#include "host/process_signals.h"
 
 namespace data {
 
@@ -116,14 +117,20 @@ class TemporaryFileGuard {
  public:
   explicit TemporaryFileGuard(std::string name) : name_(std::move(name)) {
     token_ = host::PushExitHandler([name = name_] { host::EraseFile(name); });
+    // A SIGTERM ends the program without the exit chain.
+    signalToken_ = host::GuardTemporaryFile(host::ResolvePath(name_).c_str());
   }
-  ~TemporaryFileGuard() { host::RemoveExitHandler(token_); }
+  ~TemporaryFileGuard() {
+    host::ForgetTemporaryFile(signalToken_);
+    host::RemoveExitHandler(token_);
+  }
   TemporaryFileGuard(const TemporaryFileGuard&) = delete;
   TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
 
  private:
   std::string name_;
   int token_ = 0;
+  int signalToken_ = -1;
 };
 
 }  // namespace
@@ -149,6 +156,8 @@ ConfigSaveResult SaveSetupConfig(ConfigRecord& config, const PackingDialog& pack
   std::array<uint8_t, ConfigRecord::kSize> bytes{};
   config.Encode(bytes);
   ScrambleRecord(bytes.data(), bytes.size());
+  // From here to the rename a signal waits: the new settings land whole.
+  host::TerminationDeferred deferred;
   file.Write(bytes.data(), 1);
   file.Sync();
   file.Close();

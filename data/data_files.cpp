@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "data/data_pack.h"
 #include "data/data_record_mover.h"
 #include "host/dos_error.h"
 #include "host/exit.h"
@@ -37,6 +38,8 @@ void OpenDataFiles(DataFiles& files) {
   OpenOrCreate(files.Booths, kBoothFileName, BoothRecord::kSize);
   OpenOrCreate(files.Answers, kAnswerFileName, 1);
   OpenOrCreate(files.Users, kUserFileName, UserRecord::kSize);
+  // A packing cut off by a kill is undone before this visit reads a booth.
+  FinishInterruptedPack(files.Booths, files.Answers);
 }
 
 // --- Locks -----------------------------------------------------------------

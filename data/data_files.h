@@ -44,7 +44,8 @@ struct DataFiles {
   host::DosFile Users;    // PLARK.USR, 512-byte records
 };
 
-// OpenOrCreate of PLARK.DAT, PLARK.ASW and PLARK.USR, in this order.
+// OpenOrCreate of PLARK.DAT, PLARK.ASW and PLARK.USR, in this order; then a
+// packing that was cut off is undone (FinishInterruptedPack).
 void OpenDataFiles(DataFiles& files);
 
 // --- Locks -----------------------------------------------------------------

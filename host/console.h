@@ -20,7 +20,7 @@ class Console {
   // tells whether a key waits.
   virtual bool KeyReady() = 0;
   // Removes and returns the next key; blocks until there is one. 0 when
-  // headless (no keyboard ever answers).
+  // headless (no keyboard ever answers) or once SIGHUP came.
   virtual KeyWord ReadKey() = 0;
   // The insert state, toggled by the Insert key (as the BIOS flag byte).
   virtual bool InsertState() const = 0;

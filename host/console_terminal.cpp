@@ -390,10 +390,14 @@ KeyWord TerminalConsole::ReadKey() {
   for (;;) {
     if (KeyReady()) return keys_.Pop();
     if (InputFd() < 0) return 0;
+    // The sysop's terminal hung up (or was told to): no key will come.
+    if (HangupSignalled()) return 0;
     Present();
     double wait = KeyTimeout();
-    pollfd p{inFd_, POLLIN, 0};
-    poll(&p, 1, wait < 0 ? -1 : static_cast<int>(std::ceil(wait * 1000)));
+    pollfd p[2] = {{inFd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    const nfds_t count = p[1].fd >= 0 ? 2 : 1;
+    poll(p, count, wait < 0 ? -1 : static_cast<int>(std::ceil(wait * 1000)));
+    if (count == 2 && (p[1].revents & POLLIN)) DrainSignalWake();
   }
 }
 

@@ -91,6 +91,53 @@ bool PwriteFull(int fd, const void* buffer, size_t length, uint64_t offset) {
   return true;
 }
 
+// Writes all bytes or leaves the file as it was: a write that fails part-way
+// (a full disk, a file-size limit) gets the bytes it overwrote back and the
+// file cut to its old size. False then, `err` the errno of the failure (0
+// when the system gave none).
+bool PwriteWhole(int fd, const void* buffer, size_t length, uint64_t offset, int& err) {
+  err = 0;
+  if (offset > static_cast<uint64_t>(LLONG_MAX) || length > static_cast<size_t>(SSIZE_MAX) ||
+      offset + length > static_cast<uint64_t>(LLONG_MAX)) {
+    err = EFBIG;
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+    return false;
+  }
+  const auto oldSize = static_cast<uint64_t>(st.st_size);
+  // Only the part that lies inside the old file needs its old bytes kept.
+  std::vector<char> old;
+  if (offset < oldSize) {
+    old.resize(static_cast<size_t>(std::min<uint64_t>(length, oldSize - offset)));
+    ssize_t n = PreadFull(fd, old.data(), old.size(), offset);
+    if (n < 0) {
+      err = errno;
+      return false;
+    }
+    old.resize(static_cast<size_t>(n));
+  }
+  if (PwriteFull(fd, buffer, length, offset)) return true;
+  err = errno;
+  // Overwriting bytes that exist takes no new space.
+  if (!old.empty()) PwriteFull(fd, old.data(), old.size(), offset);
+  if (offset + length > oldSize) {
+    while (::ftruncate(fd, static_cast<off_t>(oldSize)) != 0 && errno == EINTR) {
+    }
+  }
+  return false;
+}
+
+// The directory that holds `path`, for syncing a rename in it.
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 // DOS tells a missing directory (3) from a missing file (2); Linux says
 // ENOENT for both.
 int ErrorForOpen(const std::string& path, int err) {
@@ -208,9 +255,26 @@ int EraseFile(std::string_view dosName) {
 }
 
 int RenameFile(std::string_view from, std::string_view to) {
-  if (::rename(ResolvePath(from).c_str(), ResolvePath(to).c_str()) != 0)
-    return DosErrorFromErrno(errno);
-  return 0;
+  const std::string target = ResolvePath(to);
+  if (::rename(ResolvePath(from).c_str(), target.c_str()) != 0) return DosErrorFromErrno(errno);
+  return SyncDirectory(target);
+}
+
+int SyncDirectory(std::string_view path) {
+  const std::string dir = DirectoryOf(std::string(path));
+  int fd;
+  do {
+    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  // A file system that cannot sync a directory (EINVAL) keeps its entries anyway.
+  int err = 0;
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    err = kDosDiskWriteError;
+    NoteSystemError(err, errno);
+  }
+  ::close(fd);
+  return err;
 }
 
 // ---------------------------------------------------------------------------
@@ -332,8 +396,9 @@ void DosFile::Write(const void* buffer, size_t count) {
   if (!writable_) Fail(kDosAccessDenied);
   if (count > SIZE_MAX / recordSize_ || position_ > UINT64_MAX / recordSize_)
     Fail(kDosDiskWriteError);
-  if (!PwriteFull(fd_, buffer, count * recordSize_, position_ * recordSize_))
-    Fail(kDosDiskWriteError, errno);
+  int err = 0;
+  if (!PwriteWhole(fd_, buffer, count * recordSize_, position_ * recordSize_, err))
+    Fail(kDosDiskWriteError, err);
   position_ += count;
 }
 
@@ -364,7 +429,8 @@ size_t DosFile::ReadSomeAt(uint64_t byteOffset, void* buffer, size_t bytes) {
 void DosFile::WriteAt(uint64_t byteOffset, const void* buffer, size_t bytes) {
   CheckOpen();
   if (!writable_) Fail(kDosAccessDenied);
-  if (!PwriteFull(fd_, buffer, bytes, byteOffset)) Fail(kDosDiskWriteError, errno);
+  int err = 0;
+  if (!PwriteWhole(fd_, buffer, bytes, byteOffset, err)) Fail(kDosDiskWriteError, err);
 }
 
 void DosFile::Sync() {

@@ -27,7 +27,11 @@ std::string ResolvePath(std::string_view dosName);
 bool FileExists(std::string_view dosName);
 // 0 on success, else the DOS error number.
 int EraseFile(std::string_view dosName);
-int RenameFile(std::string_view from, std::string_view to);  // replaces `to` atomically
+// Replaces `to` atomically and syncs the directory, so the new name holds
+// after a crash.
+int RenameFile(std::string_view from, std::string_view to);
+// Makes the entries of the directory holding `path` durable (fsync).
+int SyncDirectory(std::string_view path);
 
 class DosFile {
  public:
@@ -68,7 +72,8 @@ class DosFile {
   // The bytes of a trailing part record land in the buffer too, as DOS
   // leaves them; the position moves past the whole records only.
   size_t ReadSome(void* buffer, size_t count = 1);
-  // Writes `count` records at the position; a short write is error 101.
+  // Writes `count` records at the position; a short write is error 101, and
+  // leaves the file as it was before (its old bytes back, its old size).
   void Write(const void* buffer, size_t count = 1);
   // Cuts the file at the current position.
   void Truncate();
@@ -76,7 +81,7 @@ class DosFile {
   // leave Position() alone.
   void ReadAt(uint64_t byteOffset, void* buffer, size_t bytes);      // error 100 when short
   size_t ReadSomeAt(uint64_t byteOffset, void* buffer, size_t bytes);
-  void WriteAt(uint64_t byteOffset, const void* buffer, size_t bytes);
+  void WriteAt(uint64_t byteOffset, const void* buffer, size_t bytes);  // as Write
   // Makes everything written so far durable before a rename (fsync).
   void Sync();
 

@@ -27,6 +27,7 @@ struct ExitState {
   EndHook endHook;
   int lastDosError = 0;
   int lastSystemError = 0;
+  int runTimeError = 0;
 };
 
 ExitState& State() {
@@ -125,8 +126,11 @@ void RunTimeError(int dosError, std::string_view fileName, int systemError) {
   if (systemError == 0 && state.lastDosError == dosError) systemError = state.lastSystemError;
   WriteConsoleLine("Runtime error " + std::to_string(dosError) + ": " + Printable(fileName));
   WriteConsoleLine(RunTimeErrorReason(dosError, fileName, systemError));
+  state.runTimeError = dosError;
   EndProgram(dosError);
 }
+
+int EndingOnRunTimeError() { return State().runTimeError; }
 
 void SetConsoleLineWriter(ConsoleLineWriter writer) { State().writer = std::move(writer); }
 

@@ -29,6 +29,8 @@ void NoteSystemError(int dosError, int systemError);
 
 // The reason line of a run-time error, as RunTimeError writes it.
 std::string RunTimeErrorReason(int dosError, std::string_view fileName, int systemError);
+// While the chain runs for a run-time error: its DOS error number; else 0.
+int EndingOnRunTimeError();
 
 // Where RunTimeError and other console-only messages go. The console module
 // installs its writer; the default writes to stderr.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace host {
 namespace {
@@ -25,10 +26,33 @@ struct Guard {
 };
 Guard g_guards[kGuardSlots];
 
+constexpr int kTemporarySlots = 4;
+constexpr size_t kTemporaryPath = 4096;
+struct Temporary {
+  volatile sig_atomic_t used;
+  char path[kTemporaryPath];
+};
+Temporary g_temporaries[kTemporarySlots];
+
 void RestoreAllGuarded() {
   for (auto& guard : g_guards)
     if (guard.used) tcsetattr(guard.fd, TCSANOW, &guard.modes);
 }
+
+void RemoveTemporaries() {
+  for (auto& temporary : g_temporaries)
+    if (temporary.used) unlink(temporary.path);
+}
+
+sigset_t TerminationSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&set, sig);
+  return set;
+}
+
+int g_deferDepth = 0;
+sigset_t g_deferSaved;
 
 void Wake() {
   if (g_wakeWrite < 0) return;
@@ -51,6 +75,7 @@ void OnResize(int) {
 // SA_RESETHAND put the default action back; raising again ends the process
 // the way the signal meant, with the terminals already restored.
 void OnFatal(int sig) {
+  RemoveTemporaries();
   RestoreAllGuarded();
   raise(sig);
 }
@@ -105,6 +130,35 @@ bool TakeResizeSignal() {
   if (!g_resize) return false;
   g_resize = 0;
   return true;
+}
+
+int GuardTemporaryFile(const char* path) {
+  const size_t length = std::strlen(path);
+  if (length >= kTemporaryPath) return -1;
+  for (int i = 0; i < kTemporarySlots; ++i) {
+    if (g_temporaries[i].used) continue;
+    std::memcpy(g_temporaries[i].path, path, length + 1);
+    g_temporaries[i].used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void ForgetTemporaryFile(int token) {
+  if (token < 0 || token >= kTemporarySlots) return;
+  g_temporaries[token].used = 0;
+}
+
+TerminationDeferred::TerminationDeferred() {
+  if (g_deferDepth++ > 0) return;
+  sigset_t set = TerminationSignals();
+  sigprocmask(SIG_BLOCK, &set, &g_deferSaved);
+}
+
+TerminationDeferred::~TerminationDeferred() {
+  if (--g_deferDepth > 0) return;
+  // A signal that came meanwhile is delivered here.
+  sigprocmask(SIG_SETMASK, &g_deferSaved, nullptr);
 }
 
 int GuardTerminal(int fd) {

@@ -22,6 +22,23 @@ void DrainSignalWake();
 // SIGWINCH arrived since the last call (and clears the flag).
 bool TakeResizeSignal();
 
+// A file this process is writing under a temporary name (PLARK.CF$): a
+// fatal signal (SIGTERM, SIGINT, ...) removes it before the process dies.
+// Returns a token, -1 when all slots are taken or the path is too long.
+int GuardTemporaryFile(const char* path);
+void ForgetTemporaryFile(int token);
+
+// Holds off SIGTERM, SIGHUP, SIGINT and SIGQUIT while it lives, so that a
+// change of several steps to the data files is finished before the signal
+// ends the program. Nests.
+class TerminationDeferred {
+ public:
+  TerminationDeferred();
+  ~TerminationDeferred();
+  TerminationDeferred(const TerminationDeferred&) = delete;
+  TerminationDeferred& operator=(const TerminationDeferred&) = delete;
+};
+
 // Remembers `fd`'s current terminal modes so that a fatal signal or the end
 // of the process puts them back. Returns a token, -1 when fd is no terminal
 // or all slots are taken.

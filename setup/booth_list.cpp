@@ -41,7 +41,7 @@ class BoothList {
     if (!OpenOrShowMissing(state_, booths_, data::kBoothFileName, data::BoothRecord::kSize,
                            "No datafile available", kBoothListSlot))
       return;
-    RequireWritable(booths_);
+    if (!WritableOrShow(state_, booths_, kDataNotWritable, kBoothListSlot)) return;
     LoadFirstPage();
     for (;;) {
       // An empty list has no bar: there is no booth to act on.

@@ -1,6 +1,8 @@
 // PLSETUP: the sysop's setup for the Pollark voting booths, on the local
 // console. It works on the data files of the current directory.
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "data/config_record.h"
@@ -8,6 +10,7 @@
 #include "host/console.h"
 #include "host/exit.h"
 #include "setup/main_menu.h"
+#include "setup/pack_datafile.h"
 #include "setup/setup_state.h"
 
 int main() {
@@ -29,6 +32,18 @@ int main() {
   if (std::string self = host::ProgramDirectory(); !self.empty())
     state.helpDirectories = {self, self + "../share/pollark/"};
   state.config = data::LoadSetupConfig();
+  // A run-time error ends the visit, but not by the sysop's wish: what was
+  // changed in it is kept. A forced end (the terminal gone, SIGTERM) keeps
+  // PLARK.CFG as it was.
+  const data::ConfigRecord loaded = state.config;
+  host::PushExitHandler([&state, loaded] {
+    if (host::EndingOnRunTimeError() == 0 || state.saving) return;
+    std::array<uint8_t, data::ConfigRecord::kSize> now{}, before{};
+    state.config.Encode(now);
+    loaded.Encode(before);
+    if (now != before) data::SaveSetupConfig(state.config, {});
+  });
+  setup::FinishInterruptedPacking();
   state.screen.ClearWindow();
   setup::RunMainMenu(state);
   setup::SaveAndEnd(state);

@@ -143,6 +143,7 @@ void RunMainMenu(SetupState& state) {
 
 void SaveAndEnd(SetupState& state) {
   host::TextScreen& s = state.screen;
+  state.saving = true;
   data::ConfigSaveResult saved = data::SaveSetupConfig(
       state.config, [&state](data::ConfigRecord&) { PackDatafile(state); });
   if (saved == data::ConfigSaveResult::CreateFailed) {

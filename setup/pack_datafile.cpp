@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "data/data_files.h"
-#include "host/dos_error.h"
+#include "data/data_pack.h"
 #include "host/dos_file.h"
 #include "host/exit.h"
 #include "setup/windows.h"
@@ -14,8 +14,6 @@ namespace setup {
 
 namespace {
 
-constexpr std::string_view kTempAnswerFileName = "PLARK.A$W";
-using Positions = std::array<int32_t, data::kAnswerSlots>;
 
 void DrawQuestion(SetupState& state) {
   host::TextScreen& s = state.screen;
@@ -54,58 +52,30 @@ void DrawQuestion(SetupState& state) {
 }  // namespace
 
 PackResult PackAnswerFile() {
-  host::DosFile booths, answers, packed;
+  host::DosFile booths, answers;
   if (booths.TryOpen(data::kBoothFileName, host::DosFile::Mode::Reset, data::BoothRecord::kSize) != 0)
     return PackResult::NoBoothFile;
-  RequireWritable(booths);
   if (answers.TryOpen(data::kAnswerFileName, host::DosFile::Mode::Reset, 1) != 0) {
     booths.Close();
     return PackResult::NoAnswerFile;
   }
-  RequireWritable(answers);   // its lock is a write lock
-  {
-    // Booth file first, then the answer file, as every node takes them.
-    auto boothLock = data::LockBoothFile(booths);
-    auto answerLock = data::LockAnswerFile(answers);
-
-    // The new file is written whole before any booth is touched, so a full
-    // disk or any other failure while copying leaves both files as they were.
-    packed.Open(kTempAnswerFileName, host::DosFile::Mode::Rewrite, 1);
-    const uint32_t count = data::BoothCount(booths);
-    std::vector<Positions> moved(count);
-    uint64_t size = 0;
-    for (uint32_t record = 0; record < count; ++record) {
-      data::BoothRecord booth = data::ReadBoothLocked(booths, record);
-      moved[record] = booth.AnswerPos;
-      const auto answerCount = static_cast<size_t>(data::AnswerCount(booth));
-      for (size_t j = 0; j < answerCount; ++j) {
-        std::string bytes = data::EncodeAnswer(data::ReadAnswer(answers, booth.AnswerPos[j]));
-        if (size + bytes.size() > static_cast<uint64_t>(INT32_MAX)) host::RunTimeError(host::kDosDiskWriteError, kTempAnswerFileName);
-        moved[record][j] = static_cast<int32_t>(size);
-        packed.WriteAt(size, bytes.data(), bytes.size());
-        size += bytes.size();
-      }
-    }
-    packed.Sync();
-
-    for (uint32_t record = 0; record < count; ++record) {
-      data::BoothRecord booth = data::ReadBoothLocked(booths, record);
-      if (booth.AnswerPos == moved[record]) continue;
-      booth.AnswerPos = moved[record];
-      data::WriteBoothLocked(booths, record, booth);
-    }
-    booths.Sync();
-
-    // One rename puts the new file in the old one's place: there is no moment
-    // without a PLARK.ASW. Nodes reopen the name once the booth lock is free.
-    packed.Close();
-    int err = host::RenameFile(kTempAnswerFileName, data::kAnswerFileName);
-    if (err != 0) host::RunTimeError(err, kTempAnswerFileName);
-    answerLock.Release();
-  }
+  // Both are rewritten, and the answer file's lock is a write lock.
+  if (!booths.IsWritable() || !answers.IsWritable()) return PackResult::NotWritable;
+  data::PackAnswers(booths, answers);
   answers.Close();
   booths.Close();
   return PackResult::Packed;
+}
+
+void FinishInterruptedPacking() {
+  host::DosFile booths, answers;
+  if (booths.TryOpen(data::kBoothFileName, host::DosFile::Mode::Reset, data::BoothRecord::kSize) != 0 ||
+      answers.TryOpen(data::kAnswerFileName, host::DosFile::Mode::Reset, 1) != 0)
+    return;
+  // Files the setup may only read wait for a program that may write them.
+  if (booths.IsWritable() && answers.IsWritable()) data::FinishInterruptedPack(booths, answers);
+  answers.Close();
+  booths.Close();
 }
 
 void PackDatafile(SetupState& state) {
@@ -122,6 +92,10 @@ void PackDatafile(SetupState& state) {
     case PackResult::Packed: return;
     case PackResult::NoBoothFile: ShowErrorBox(state, "Error", "No datafile available"); break;
     case PackResult::NoAnswerFile: ShowErrorBox(state, "Error", "No answer file available"); break;
+    case PackResult::NotWritable:
+      state.config.PackPending = 1;   // still to do once the files may be written
+      ShowErrorBox(state, "Error", kDataNotWritable);
+      break;
   }
   GetKeyWithHelp(state, "MISSING");
 }

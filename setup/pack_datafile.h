@@ -1,21 +1,24 @@
 #pragma once
-// Packing PLARK.ASW: only the answers the booths point to are copied, booth
-// by booth, into PLARK.A$W, which then takes the old file's place in one
-// rename. Doors on other nodes are held off by the booth and answer file
-// locks for the whole run, so none reads a half-packed file or appends to
-// the old one.
+// The setup's packing of PLARK.ASW (data::PackAnswers): doors on other nodes
+// are held off by the booth and answer file locks for the whole run, so none
+// reads a half-packed file or appends to the old one.
 
 #include "setup/setup_state.h"
 
 namespace setup {
 
-enum class PackResult { Packed, NoBoothFile, NoAnswerFile };
+enum class PackResult { Packed, NoBoothFile, NoAnswerFile, NotWritable };
 
 // The copy itself, on the files of the current directory.
 PackResult PackAnswerFile();
 
+// At start: puts back the booths of a packing that was cut off (a kill, a
+// crash) and removes its leftovers.
+void FinishInterruptedPacking();
+
 // The question, then (on Y or Enter) PackPending := 0 and the packing, with
-// an error box for a missing file. N leaves PackPending as it is.
+// an error box for a missing file or one that cannot be written (PackPending
+// then stays set). N leaves PackPending as it is.
 void PackDatafile(SetupState& state);
 
 }  // namespace setup

@@ -110,7 +110,8 @@ bool AnswerEditor(SetupState& state, data::BoothRecord& booth) {
   host::DosFile answers;
   if (!OpenOrShowMissing(state, answers, data::kAnswerFileName, 1, "No answers available", kAnswerEditorSlot))
     return false;
-  RequireWritable(answers);   // before the sysop types what could not be kept
+  // Before the sysop types what could not be kept.
+  if (!WritableOrShow(state, answers, kAnswersNotWritable, kAnswerEditorSlot)) return false;
   slots.fill(kNoAnswer);
   const auto count = static_cast<size_t>(data::AnswerCount(booth));
   for (size_t j = 0; j < count; ++j) {
@@ -174,8 +175,9 @@ bool AnswerEditor(SetupState& state, data::BoothRecord& booth) {
 
   // Every visit writes the whole list afresh at the end of the answer file;
   // the copies it replaces wait there for packing.
-  answers.Open(data::kAnswerFileName, host::DosFile::Mode::Reset, 1);
-  RequireWritable(answers);
+  if (!OpenOrShowMissing(state, answers, data::kAnswerFileName, 1, "No answers available", kAnswerEditorSlot) ||
+      !WritableOrShow(state, answers, kAnswersNotWritable, kAnswerEditorSlot))
+    return false;
   for (std::string& slot : slots)
     if (slot == kNoAnswer) slot.clear();
   booth.AnswerPos.fill(-1);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "host/dos_error.h"
 #include "host/exit.h"
 #include "setup/help_viewer.h"
 
@@ -176,11 +175,14 @@ bool OpenOrShowMissing(SetupState& state, host::DosFile& file, std::string_view 
   return false;
 }
 
-void RequireWritable(host::DosFile& file) {
-  if (!file.IsOpen() || file.IsWritable()) return;
-  const std::string name = file.Name();
+bool WritableOrShow(SetupState& state, host::DosFile& file, std::string_view message, uint8_t slot) {
+  if (!file.IsOpen() || file.IsWritable()) return true;
   file.Close();
-  host::RunTimeError(host::kDosAccessDenied, name);
+  FullScreen(state.screen);
+  ShowErrorBox(state, "Error", message);
+  GetKeyWithHelp(state, "MISSING");
+  state.slots.RestoreScreen(slot);
+  return false;
 }
 
 }  // namespace setup

@@ -62,9 +62,12 @@ void WriteKeyLabel(SetupState& state, int column, int row, uint8_t keyColor, cha
 // waits for a key and puts back the screen saved in `slot`.
 bool OpenOrShowMissing(SetupState& state, host::DosFile& file, std::string_view name, size_t recordSize,
                        std::string_view message, uint8_t slot);
-// For a data file opened to be changed: one the setup may only read is
-// run-time error 5 (access denied) at once, as the door refuses it, rather
-// than a failure in the middle of a deletion, an edit or packing.
-void RequireWritable(host::DosFile& file);
+// For a data file opened to be changed: one the setup may only read is closed
+// and `message` shown in an error box at once, rather than a failure in the
+// middle of a deletion, an edit or packing; after a key the screen saved in
+// `slot` comes back. False then.
+bool WritableOrShow(SetupState& state, host::DosFile& file, std::string_view message, uint8_t slot);
+inline constexpr std::string_view kDataNotWritable = "Datafile cannot be written";
+inline constexpr std::string_view kAnswersNotWritable = "Answer file cannot be written";
 
 }  // namespace setup

@@ -186,19 +186,18 @@ class ReadOnlyTest : public EditRaceTest {
 };
 
 // Every screen that changes a data file refuses one it may only read as it
-// opens it (access denied, naming the file), before anything is written or
-// the sysop types an edit that could not be kept.
-TEST_F(ReadOnlyTest, ScreensThatChangeADataFileRefuseAReadOnlyOne) {
+// opens it, before anything is written or the sysop types an edit that could
+// not be kept: a box says so, a key closes it, and the setup goes on.
+TEST_F(ReadOnlyTest, ScreensThatChangeADataFileShowAReadOnlyOneAndGoOn) {
   struct Case {
     const char* file;
-    const char* keys;
-    std::function<void(setup::SetupState&)> run;
+    const char* keys;          // the last but `boxKeysLeft` closes the box
+    size_t boxKeysLeft;
+    const char* message;
   };
   const Case cases[] = {
-      {"PLARK.DAT", "D", [](setup::SetupState& s) { setup::BoothOperations(s); }},
-      {"PLARK.ASW", "\rE\r\x19" "Beans\r\x1B\x1B\x1B", [](setup::SetupState& s) { setup::BoothOperations(s); }},
-      {"PLARK.DAT", "", [](setup::SetupState&) { setup::PackAnswerFile(); }},
-      {"PLARK.ASW", "", [](setup::SetupState&) { setup::PackAnswerFile(); }},
+      {"PLARK.DAT", " ", 1, "Datafile cannot be written"},
+      {"PLARK.ASW", "\rE \x1B\x1B", 3, "Answer file cannot be written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " keys " + c.keys);
@@ -207,19 +206,35 @@ TEST_F(ReadOnlyTest, ScreensThatChangeADataFileRefuseAReadOnlyOne) {
     ::chmod(c.file, 0444);
     term_->Script(c.keys);
     EXPECT_EQ(datatest::ExitCodeAsNobody([&] {
-                try {
-                  c.run(*state_);
-                } catch (const host::ProgramEnded&) {
-                  // The line names the file; the parent sees only the code.
-                  if (console_.empty() || console_.back().find(c.file) == std::string::npos) ::_exit(97);
-                  throw;
-                }
+                bool shown = false;
+                term_->race = [&] { shown = term_->Text(1, 11, 80).find(c.message) != std::string::npos; };
+                term_->raceAtKeysLeft = c.boxKeysLeft;
+                setup::BoothOperations(*state_);
+                if (!shown) ::_exit(96);
+                if (term_->KeysLeft() != 0) ::_exit(95);
               }),
-              5);
+              0);
+    EXPECT_EQ(ReadFileBytes("PLARK.DAT"), booths);
+    EXPECT_EQ(ReadFileBytes("PLARK.ASW"), answers);
+    ::chmod(c.file, 0666);
+  }
+}
+
+// Packing either file is refused before any copy is made.
+TEST_F(ReadOnlyTest, PackingRefusesAReadOnlyFile) {
+  for (const char* file : {"PLARK.DAT", "PLARK.ASW"}) {
+    SCOPED_TRACE(file);
+    Fresh();
+    const Bytes booths = ReadFileBytes("PLARK.DAT"), answers = ReadFileBytes("PLARK.ASW");
+    ::chmod(file, 0444);
+    EXPECT_EQ(datatest::ExitCodeAsNobody([&] {
+                if (setup::PackAnswerFile() != setup::PackResult::NotWritable) ::_exit(96);
+              }),
+              0);
     EXPECT_EQ(ReadFileBytes("PLARK.DAT"), booths);
     EXPECT_EQ(ReadFileBytes("PLARK.ASW"), answers);
     EXPECT_FALSE(std::filesystem::exists("PLARK.A$W"));
-    ::chmod(c.file, 0666);
+    ::chmod(file, 0666);
   }
 }
 
