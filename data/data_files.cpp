@@ -178,12 +178,20 @@ uint32_t AddBooth(DataFiles& files, BoothRecord& booth, std::span<const std::str
   auto boothLock = LockBoothFile(files.Booths);
   ReopenIfReplaced(files.Answers);
   const size_t count = std::min<size_t>(answers.size(), kAnswerSlots);
-  {
-    auto answerLock = LockAnswerFile(files.Answers);
-    for (size_t j = 0; j < count; ++j) booth.AnswerPos[j] = AppendAnswerLocked(files.Answers, answers[j]);
-  }
+  auto answerLock = LockAnswerFile(files.Answers);
+  // A booth that cannot be written (a full disk) takes its answers with it:
+  // the answer file is cut back to where it was, under its lock still.
+  const uint64_t answersBefore = files.Answers.ByteSize();
+  host::DosFile& answerFile = files.Answers;
+  const int undo = host::PushExitHandler([&answerFile, answersBefore] {
+    answerFile.Seek(answersBefore);
+    answerFile.Truncate();
+  });
+  for (size_t j = 0; j < count; ++j) booth.AnswerPos[j] = AppendAnswerLocked(files.Answers, answers[j]);
   if (count < kAnswerSlots) booth.AnswerPos[count] = -1;
-  return AppendBoothLocked(files.Booths, booth);
+  const uint32_t record = AppendBoothLocked(files.Booths, booth);
+  host::RemoveExitHandler(undo);
+  return record;
 }
 
 }  // namespace data
