@@ -8,6 +8,7 @@
 #include "common/dates.h"
 #include "data/data_files.h"
 #include "data/data_records.h"
+#include "host/process_signals.h"
 
 namespace data {
 namespace {
@@ -32,6 +33,8 @@ uint32_t CleanupUsersOn(host::DosFile& users, host::DosFile& booths, int inactiv
                         int32_t today) {
   auto userLock = LockUserFile(users);
   auto boothLock = LockBoothFile(booths);
+  // The callers move and then their Voted bytes: a SIGTERM waits for both.
+  host::TerminationDeferred deferred;
 
   // One pass over the user file: the records kept move down over the removed
   // ones, in order, as repeated single cuts would leave them.

@@ -7,6 +7,7 @@
 #include "data/data_record_mover.h"
 #include "host/dos_error.h"
 #include "host/exit.h"
+#include "host/process_signals.h"
 #include "host/shared_files.h"
 
 namespace data {
@@ -127,6 +128,8 @@ uint32_t AppendBooth(host::DosFile& booths, const BoothRecord& booth) {
 
 void DeleteBooth(host::DosFile& booths, uint32_t record) {
   auto lock = LockBoothFile(booths);
+  // Cut off half way, the moved records would stand twice.
+  host::TerminationDeferred deferred;
   CutRecords(booths, record, 1, kMoverBuffer);
 }
 
