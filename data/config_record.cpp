@@ -135,6 +135,20 @@ class TemporaryFileGuard {
 
 }  // namespace
 
+bool RemoveInterruptedSave(std::string_view fileName) {
+  const std::string temporary = TemporaryName(fileName);
+  if (!host::FileExists(temporary)) return false;
+  host::DosFile file;
+  if (file.TryOpen(temporary, host::DosFile::Mode::Reset, ConfigRecord::kSize) != 0) return false;
+  auto lock = file.TryLockWhole();
+  if (!lock.Held()) return false;   // a setup is saving right now
+  // PLARK.CFG is as it was before the save began: the rename never came.
+  const bool erased = host::EraseFile(temporary) == 0;
+  lock.Release();
+  file.Close();
+  return erased;
+}
+
 ConfigSaveResult SaveSetupConfig(ConfigRecord& config, const PackingDialog& packingDialog,
                                  std::string_view fileName) {
   // A PLARK.CFG the sysop made read-only stays as it is, as DOS would have
@@ -150,6 +164,9 @@ ConfigSaveResult SaveSetupConfig(ConfigRecord& config, const PackingDialog& pack
   if (file.TryOpen(temporary, host::DosFile::Mode::Rewrite, ConfigRecord::kSize) != 0)
     return ConfigSaveResult::CreateFailed;
   TemporaryFileGuard guard(temporary);
+  // Held while the file lives, so that a setup starting meanwhile sees it is
+  // no leftover.
+  auto lock = file.LockWhole();
 
   if (config.PackPending != 0 && packingDialog) packingDialog(config);
 
@@ -160,6 +177,7 @@ ConfigSaveResult SaveSetupConfig(ConfigRecord& config, const PackingDialog& pack
   host::TerminationDeferred deferred;
   file.Write(bytes.data(), 1);
   file.Sync();
+  lock.Release();
   file.Close();
   if (int err = host::RenameFile(temporary, fileName); err != 0) host::RunTimeError(err, fileName);
   return ConfigSaveResult::Saved;

@@ -89,6 +89,10 @@ ConfigRecord LoadSetupConfig(std::string_view fileName = kConfigFileName);
 enum class DoorConfigLoad { Loaded, NotFound };
 DoorConfigLoad LoadDoorConfig(ConfigRecord& config, std::string_view fileName = kConfigFileName);
 
+// Removes a PLARK.CF$ that a setup killed before its rename left behind
+// (one whose lock no process holds). True when it did.
+bool RemoveInterruptedSave(std::string_view fileName = kConfigFileName);
+
 // The setup's save. The record goes to a fresh file that replaces PLARK.CFG
 // only once written whole and synced, so a setup that dies on the way (in
 // the packing dialog, say) leaves the old file as it was. CreateFailed when

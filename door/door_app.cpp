@@ -266,7 +266,9 @@ void RunDoor(int argc, char** argv) {
   if (preview.DropFileRead && !preview.Local) host::MarkRemoteCall();
   host::SetLogCall(preview.NodeNumber, preview.UserName);
 
-  // The configuration, or the offer to run the setup.
+  // The configuration, or the offer to run the setup. A save a killed setup
+  // left half done goes first; PLARK.CFG is whole either way.
+  data::RemoveInterruptedSave();
   data::ConfigRecord config;
   if (data::LoadDoorConfig(config) == data::DoorConfigLoad::NotFound) ConfigurationDialog(preview, clock);
 

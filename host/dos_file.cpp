@@ -486,6 +486,17 @@ DosFile::Lock::Lock(int fd, uint64_t start, uint64_t length, bool exclusive,
   length_ = length;
 }
 
+DosFile::Lock DosFile::TryLockWhole() const {
+  CheckOpen();
+  Lock lock;
+  if (SetLock(fd_, F_WRLCK, 0, 0, false) == 0) {
+    lock.fd_ = fd_;
+    lock.start_ = 0;
+    lock.length_ = 0;
+  }
+  return lock;
+}
+
 DosFile::Lock::~Lock() { Release(); }
 
 DosFile::Lock::Lock(Lock&& other) noexcept

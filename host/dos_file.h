@@ -107,7 +107,9 @@ class DosFile {
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
     void Release();
+    bool Held() const { return fd_ >= 0; }
    private:
+    friend class DosFile;
     int fd_ = -1;
     uint64_t start_ = 0, length_ = 0;
   };
@@ -115,6 +117,9 @@ class DosFile {
   // count 0: from `first` to the end of the file and beyond.
   Lock LockRecords(uint64_t first, uint64_t count, bool exclusive = true) const;
   Lock LockWhole(bool exclusive = true) const { return LockBytes(0, 0, exclusive); }
+  // An exclusive lock on the whole file if no other process holds any part
+  // of it now; else a lock that is not Held(). Never waits.
+  Lock TryLockWhole() const;
 
  private:
   // `systemError`: the errno behind it, 0 when there is none.

@@ -43,6 +43,7 @@ int main() {
     loaded.Encode(before);
     if (now != before) data::SaveSetupConfig(state.config, {});
   });
+  data::RemoveInterruptedSave();
   setup::FinishInterruptedPacking();
   state.screen.ClearWindow();
   setup::RunMainMenu(state);

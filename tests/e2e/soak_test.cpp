@@ -11,11 +11,10 @@
 // kills landed; POLLARK_SOAK_SEED repeats a run. Both print the figures and
 // every kill of a round that broke something.
 //
-// For now the short form leaves the setup alone from its answer Y to its
-// end: a kill between packing's booth updates and its rename of PLARK.A$W
-// over PLARK.ASW leaves the booths pointing into the new file that never
-// took the old one's place. POLLARK_SOAK_KILL_PACKING=1 kills there too, as
-// the long form always does; make it the default once packing survives it.
+// Half the packings are killed at a random instant after the answer Y, so
+// that kills land inside packing too; the next start puts the booths back
+// from packing's journal. POLLARK_SOAK_KILL_PACKING=0 leaves packing alone
+// in the short form.
 
 #include <signal.h>
 
@@ -47,7 +46,10 @@ bool Flag(const char* name) {
   return flag && std::string(flag) == "1";
 }
 bool LongForm() { return Flag("POLLARK_LONG_SOAK"); }
-bool KillPacking() { return LongForm() || Flag("POLLARK_SOAK_KILL_PACKING"); }
+bool KillPacking() {
+  const char* flag = std::getenv("POLLARK_SOAK_KILL_PACKING");
+  return LongForm() || !flag || std::string(flag) != "0";
+}
 
 SoakSize Size() { return LongForm() ? SoakSize{60, 200, 16, 120} : SoakSize{10, 30, 10, 60}; }
 
@@ -225,7 +227,7 @@ class Soak {
     targets_.Remove(&door);
   }
 
-  // With KillPacking, half the packings are killed at a random instant after Y, so that the
+  // With KillPacking (the default), half the packings are killed at a random instant after Y, so that the
   // kills land inside the packing itself and not only around it.
   void RunPacker(VisitLog& log, unsigned draw) {
     DoorProcess setup(Program::Plsetup(*dir_));

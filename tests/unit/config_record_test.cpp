@@ -1,6 +1,7 @@
 #include "data/config_record.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -331,6 +332,45 @@ TEST_F(ConfigFile, AFileThatCannotBeWrittenIsReportedAndNothingIsAsked) {
   ::chmod("ro", 0755);
   EXPECT_FALSE(asked);
   EXPECT_FALSE(fs::exists("ro/PLARK.CFG"));
+}
+
+}  // namespace
+
+namespace {
+
+// A PLARK.CF$ whose setup was killed is removed at the next start; one that a
+// setup still holds (in its packing dialog) stays.
+TEST_F(ConfigFile, ALeftoverOfAKilledSaveIsRemovedAndOneInUseStays) {
+  WriteConfig(Sample());
+  const std::vector<uint8_t> cfg = Read("PLARK.CFG");
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    data::ConfigRecord c = Sample();
+    c.PackPending = 1;
+    data::SaveSetupConfig(c, [&](data::ConfigRecord&) {
+      char byte = 1;
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
+      if (::read(done[0], &byte, 1) != 1) ::_exit(3);
+      ::_exit(0);   // as a kill in the dialog: no rename, no cleanup
+    });
+    ::_exit(1);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  EXPECT_FALSE(data::RemoveInterruptedSave());
+  EXPECT_TRUE(fs::exists("PLARK.CF$"));
+  ASSERT_EQ(::write(done[1], &byte, 1), 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(fs::exists("PLARK.CF$"));
+  EXPECT_TRUE(data::RemoveInterruptedSave());
+  EXPECT_FALSE(fs::exists("PLARK.CF$"));
+  EXPECT_EQ(Read("PLARK.CFG"), cfg);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 }  // namespace
