@@ -143,9 +143,14 @@ void RunMainMenu(SetupState& state) {
 
 void SaveAndEnd(SetupState& state) {
   host::TextScreen& s = state.screen;
+  // A run-time error in the save itself is not saved again; one in the
+  // packing it offers keeps the settings like any other.
   state.saving = true;
-  data::ConfigSaveResult saved = data::SaveSetupConfig(
-      state.config, [&state](data::ConfigRecord&) { PackDatafile(state); });
+  data::ConfigSaveResult saved = data::SaveSetupConfig(state.config, [&state](data::ConfigRecord&) {
+    state.saving = false;
+    PackDatafile(state);
+    state.saving = true;
+  });
   if (saved == data::ConfigSaveResult::CreateFailed) {
     s.Write(data::kConfigWriteError);
     s.Write("\r\n");

@@ -27,7 +27,7 @@ struct SetupState {
   data::ConfigRecord config;
   data::ConfigRecord colorEntry;   // the record as it was when the colour screen was entered
   bool colorScreen = false;
-  bool saving = false;   // SaveAndEnd has begun writing PLARK.CFG
+  bool saving = false;   // SaveAndEnd is writing PLARK.CFG
   uint8_t menuItem = 1;            // 1..4
   uint8_t lastKey = 0;
 

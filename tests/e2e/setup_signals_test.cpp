@@ -116,5 +116,31 @@ TEST(SetupReadOnlyData, BoothOperationsSayTheFileCannotBeWrittenAndTheSettingsSt
   EXPECT_EQ(dir.ReadFile("PLARK.DAT"), booths);
 }
 
+// A run-time error is no end the sysop chose: the settings changed before it
+// are saved on the way out. Here a file-size limit (SIGXFSZ ignored) fails the
+// write-back of the second booth's edit, which ends past 4096 bytes.
+TEST(SetupRunTimeError, KeepsTheSettingsChangedBefore) {
+  TempDir dir;
+  const std::string booths =
+      BoothBytes({MakeBooth("Lunch", "What?", "Anna Smith"), MakeBooth("Pets", "Which?", "Anna Smith")});
+  dir.WriteFile("PLARK.DAT", booths);
+  Program p = SetupIn(dir);
+  p.args = {"-c", "trap '' XFSZ; ulimit -f 8; exec " + p.binary};
+  p.binary = "/bin/sh";
+  DoorProcess setup(p);
+  Side& con = setup.Console();
+  ASSERT_TRUE(TurnFilterOn(con));
+  ASSERT_TRUE(EnterBoothOperations(con));
+  ASSERT_TRUE(con.WaitForText("Pets", 5, 8));
+  con.SendKey(Key::Down);
+  con.Send("\rA\x19New topic\r");
+  ASSERT_TRUE(con.WaitForQuiet());
+  con.SendKey(Key::Esc);
+  EXPECT_EQ(setup.WaitForExit(), 101);
+  EXPECT_EQ(dir.ReadFile("PLARK.DAT"), booths);
+  EXPECT_EQ(DecodeConfig(dir.ReadFile("PLARK.CFG")).ProfanityFilter, 1);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"PLARK.CFG", "PLARK.DAT"}));
+}
+
 }  // namespace
 }  // namespace harness
