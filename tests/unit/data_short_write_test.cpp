@@ -225,8 +225,9 @@ TEST_F(ShortWriteTest, AFileSizeLimitLeavesEveryFileAsItWas) {
   }
 }
 
-// The kinds of change that only rewrite bytes already there: a full disk
-// cannot cut them short, and they finish under the limit.
+// The kinds of change that only rewrite bytes already there (a vote, the
+// cleanup, a deletion, the setup's booth edit): a full disk cannot cut them
+// short, and they finish under the limit.
 TEST_F(ShortWriteTest, RewritesInPlaceFinishUnderTheLimit) {
   MakeNode();
   const int code = InChild(
@@ -242,10 +243,16 @@ TEST_F(ShortWriteTest, RewritesInPlaceFinishUnderTheLimit) {
         data::CountVote(files, caller, 1, data::ReadBooth(files.Booths, 1), 2);
         data::CleanupUsersOn(files.Users, files.Booths, 30, common::PackedDayNumber(common::PackDateTime(2026, 12, 20)));
         data::DeleteBooth(files.Booths, 0);
+        // The setup's write-back of an edited booth.
+        const data::BoothRecord seen = data::ReadBooth(files.Booths, 0);
+        data::BoothRecord edited = seen;
+        edited.Topic.Set("Renamed");
+        if (!data::WriteEditedBooth(files.Booths, 0, seen, edited, false)) ::_exit(90);
       });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadFileBytes("PLARK.USR").size(), 7 * data::UserRecord::kSize);
   EXPECT_EQ(ReadFileBytes("PLARK.DAT").size(), 2 * data::BoothRecord::kSize);
+  EXPECT_EQ(datatest::BoothAt(ReadFileBytes("PLARK.DAT"), 0).Topic.Text(), "Renamed");
   ExpectSound();
 }
 
