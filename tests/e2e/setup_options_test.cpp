@@ -44,6 +44,7 @@ TEST(SetupGeneralOptions, EveryFieldIsEditedWithinItsLimitsAndSaved) {
   const Edit edits[] = {
       {"b", "\x19" "100081\r", "10008", 20},   // a digit beyond 10008 is refused
       {"c", "\x19" "99\r", "9    ", 21},       // C and D stop at 64
+      {"c", "\x19" "62\x7f" "3\r", "63   ", 21},   // DEL erases as Backspace does
       {"c", "\x19" "640\r", "64   ", 21},
       {"d", "\x19" "65\r", "6  ", 22},
       {"D", "\x19" "64\r", "64 ", 22},
