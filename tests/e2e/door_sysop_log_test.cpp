@@ -103,6 +103,24 @@ TEST(SysopLog, ABrokenDoorSysStaysOffTheCallersScreen) {
   EXPECT_NE(node.dir.ReadFile("PLARK.LOG").find("Runtime error 106"), std::string::npos);
 }
 
+// A line that will not open: the FOSSIL screen and the host's reason go to
+// the log, not to the pty the caller sits at.
+TEST(SysopLog, ALineThatWillNotOpenStaysOffTheCallersScreen) {
+  Node node;
+  Program p = NodePty(node);
+  p.env.emplace_back("DORVIK_COM1", "connect:127.0.0.1:1");   // nothing listens there
+  DoorProcess door(p);
+  EXPECT_EQ(door.WaitForExit(), 0);
+  const std::string screen = door.Caller().Raw();
+  EXPECT_EQ(screen.find("FOSSIL"), std::string::npos) << Escaped(screen);
+  EXPECT_EQ(screen.find("DORVIK_COM1"), std::string::npos) << Escaped(screen);
+  std::string log = node.dir.ReadFile("PLARK.LOG");
+  EXPECT_NE(log.find("] Dorvik Error: FOSSIL Initialization Failed\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("] DORVIK_COM1: cannot connect to 127.0.0.1:1: Connection refused\n"), std::string::npos)
+      << log;
+  ExpectWellFormed(log, "John Smith");
+}
+
 // Without a drop file nobody knows whose terminal it is: the screen stays
 // where it always was, and the log still has it.
 TEST(SysopLog, AnUnknownCallKeepsItsErrorScreen) {
