@@ -8,6 +8,7 @@
 #include "door/create_booth.h"
 #include "door/door_app.h"
 #include "door/screens.h"
+#include "doorkit/escape_sequence.h"
 #include "doorkit/kit.h"
 
 namespace door {
@@ -15,9 +16,6 @@ namespace {
 
 constexpr std::string_view kReset = "\x1b[0m";
 constexpr uint8_t kEscKey = 27;
-constexpr double kEscapeWaitSeconds = 0.150;
-// Parameter bytes read before a sequence that never ends is given up.
-constexpr size_t kMostSequence = 16;
 
 struct MenuItem {
   int column;
@@ -46,42 +44,14 @@ const std::array<std::vector<BarPiece>, 4> kBars = {{
 
 enum class Command { Up, Down, Space, Enter, Esc };
 
-bool KeyWaiting(doorkit::Kit& kit) { return kit.LocalKeyReady() || kit.RemoteKeyReady(); }
-
-// Up to 150 ms for the rest of a cursor sequence; a key that comes sooner
-// ends the wait, which changes nothing of what follows.
-void WaitForSequence(doorkit::Kit& kit) {
-  host::Clock& clock = kit.Clock();
-  const double start = clock.Monotonic();
-  while (!KeyWaiting(kit)) {
-    double left = kEscapeWaitSeconds - (clock.Monotonic() - start);
-    if (left <= 0) return;
-    kit.WaitForInput(kit.Line(), &kit.Console(), left);
-  }
-}
-
 Command ReadCommand(doorkit::Kit& kit) {
   for (;;) {
     uint8_t key = common::UpperChar(kit.WaitKey());
     if (key == kEscKey) {
-      if (!KeyWaiting(kit)) WaitForSequence(kit);
-      if (!KeyWaiting(kit)) return Command::Esc;
-      uint8_t next = kit.WaitKey();
-      if (next == 'O') {
-        // SS3: cursor keys in application mode, function keys.
-        uint8_t final = kit.WaitKey();
-        if (final == 'A') return Command::Up;
-        if (final == 'B') return Command::Down;
-        continue;
-      }
-      if (next != '[') return Command::Esc;
-      while (next == '[') next = kit.WaitKey();
-      // CSI: parameters (a modified cursor key is ESC [ 1 ; 5 B) up to the
-      // final byte; the whole sequence is one key, never several.
-      size_t length = 0;
-      while (next >= 0x20 && next <= 0x3F && ++length < kMostSequence) next = kit.WaitKey();
-      if (common::UpperChar(next) == 'A') return Command::Up;
-      if (common::UpperChar(next) == 'B') return Command::Down;
+      doorkit::EscapeKey escape = doorkit::ReadAfterEsc(kit);
+      if (escape.kind != doorkit::EscapeKey::Kind::Sequence) return Command::Esc;
+      if (common::UpperChar(escape.key) == 'A') return Command::Up;
+      if (common::UpperChar(escape.key) == 'B') return Command::Down;
       continue;
     }
     switch (key) {

@@ -4,13 +4,14 @@
 
 #include <algorithm>
 
+#include "doorkit/escape_sequence.h"
 #include "doorkit/kit.h"
 #include "doorkit/numbers.h"
 
 namespace doorkit {
 namespace {
 
-constexpr uint8_t kEnter = 13, kBackspace = 8, kDel = 127, kCtrlY = 25;
+constexpr uint8_t kEnter = 13, kBackspace = 8, kEsc = 27, kDel = 127, kCtrlY = 25;
 constexpr std::string_view kRubOut = "\b \b";
 
 std::string RubOut(size_t count) {
@@ -26,6 +27,13 @@ template <class Accept>
 void EditUntilEnter(Kit& kit, std::string& text, Accept accept) {
   for (;;) {
     uint8_t c = kit.WaitKey();
+    if (c == kEsc) {
+      // A cursor or function key is one key the editor has no use for, not
+      // "[D" typed into the text; Esc alone does nothing here.
+      EscapeKey escape = ReadAfterEsc(kit);
+      if (escape.kind != EscapeKey::Kind::Other) continue;
+      c = escape.key;
+    }
     if (c == kEnter) return;
     if (c >= 32 && c <= 126) {
       if (accept(static_cast<char>(c))) kit.SendString(std::string(1, static_cast<char>(c)));

@@ -56,18 +56,30 @@ TEST(KitInputLine, StopsAtItsLengthAndCtrlYClears) {
   EXPECT_EQ(e.Line(2, "long", "\r"), "long");   // an initial text is kept unless edited
 }
 
-TEST(KitInputLine, CursorSequencesAreTextButEscIsNot) {
+TEST(KitInputLine, CursorAndFunctionKeysAreNoTextAndEscIsNothing) {
   Editor e;
   e.kit->Info.AnsiEnabled = false;
   e.kit->Info.ArrowKeysAsAnsi = true;
   e.console->PressExtended(host::scan::Up);
-  e.onWait = [&](double t) {   // Enter once the three keys are typed
+  e.onWait = [&](double t) {   // Enter once the sysop's arrow is read
     e.clock.Advance(t);
     e.console->Press(13);
   };
-  EXPECT_EQ(e.kit->InputLine(10, ""), "[A");
-  e.line->Type("\x1b\x7f\xe9ok\r");
-  EXPECT_EQ(e.kit->InputLine(10, ""), "ok");
+  EXPECT_EQ(e.kit->InputLine(10, ""), "");
+  struct Case {
+    const char* typed;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"Sna\x1b[D\x1bOB\x1b[1;5C\x1b[3~ck\r", "Snack"},   // CSI, SS3, modifiers, Delete
+      {"\x1b[[Aab\r", "ab"},                                  // the Linux console's F1
+      {"\x1b\x7f\xe9ok\r", "ok"},                            // Esc, then keys of their own
+      {"\x1bxy\r", "xy"},
+  };
+  for (const Case& c : cases) {
+    e.line->Type(c.typed);
+    EXPECT_EQ(e.kit->InputLine(10, ""), c.want) << c.typed;
+  }
 }
 
 TEST(KitInputNumber, KeepsWithinTheMaximum) {
