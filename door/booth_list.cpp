@@ -10,6 +10,7 @@
 #include "door/profanity_filter.h"
 #include "door/results.h"
 #include "door/text_output.h"
+#include "doorkit/escape_sequence.h"
 #include "doorkit/kit.h"
 
 namespace door {
@@ -237,7 +238,7 @@ void BoothList(Door& door, ListMode mode) {
                                  ? "There are no new booths to vote on.  Press any key..."
                                  : "You have not voted on any booths.  Press any key...") +
                             c.BorderColor + " \xC3");
-      kit.WaitKey();
+      doorkit::WaitForAnyKey(kit);
       out.ShowAt(4, 21, c.BorderColor + std::string(12, ' ') + "\xC3" + std::string(43, '\xC4'));
       return;
     }

@@ -11,6 +11,7 @@
 #include "door/setup_child.h"
 #include "door/user_limit.h"
 #include "doorkit/drop_file.h"
+#include "doorkit/escape_sequence.h"
 #include "doorkit/kit.h"
 #include "host/console.h"
 #include "host/caller_streams.h"
@@ -148,7 +149,7 @@ void ShowContinuePrompt(Door& door) {
   door.out.ShowText("\x1b[18;1H\x1b[28C" + c.NormalColor + "press " + c.BorderColor + "[" +
                     c.HighlightColor + "enter" + c.BorderColor + "] " + c.NormalColor +
                     "to continue" + std::string(kReset));
-  door.kit.WaitKey();
+  doorkit::WaitForAnyKey(door.kit);
 }
 
 // DOOR.SYS names no BBS: the goodbye then says where the caller goes anyway.

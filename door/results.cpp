@@ -7,6 +7,7 @@
 #include "data/data_files.h"
 #include "door/door_app.h"
 #include "door/text_output.h"
+#include "doorkit/escape_sequence.h"
 #include "doorkit/kit.h"
 #include "host/text_screen.h"
 
@@ -47,7 +48,7 @@ void EnterPrompt(Door& door) {
   const ColorSet& c = door.colors;
   door.out.ShowAt(71, 21, c.BorderColor + "\xB4 " + c.NormalColor + "enter" + c.BorderColor +
                               " \xC3");
-  door.kit.WaitKey();
+  doorkit::WaitForAnyKey(door.kit);
   door.out.ShowAt(71, 21, c.BorderColor + std::string(9, '\xC4'));
 }
 

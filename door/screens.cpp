@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "door/door_app.h"
 #include "door/text_output.h"
+#include "doorkit/escape_sequence.h"
 #include "doorkit/kit.h"
 
 namespace door {
@@ -329,7 +330,7 @@ void ShowHelpScreen(Door& door) {
   side(c.FrameColor2, 4, 51);
   out.ShowLine(indent + c.FrameColor1 + "\xC0" + SegmentsIn(c) + Rep(47, ' ') + SegmentsOut(c) +
                c.FrameColor1 + "\xD9");
-  door.kit.WaitKey();
+  doorkit::WaitForAnyKey(door.kit);
 }
 
 }  // namespace door

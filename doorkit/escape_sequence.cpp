@@ -38,4 +38,8 @@ EscapeKey ReadAfterEsc(Kit& kit) {
   return {EscapeKey::Kind::Sequence, next};
 }
 
+void WaitForAnyKey(Kit& kit) {
+  if (kit.WaitKey() == 27) ReadAfterEsc(kit);
+}
+
 }  // namespace doorkit

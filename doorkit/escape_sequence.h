@@ -23,4 +23,8 @@ struct EscapeKey {
 // on, then reads it whole.
 EscapeKey ReadAfterEsc(Kit& kit);
 
+// A "press any key" wait: a cursor key is taken whole, so that no piece of it
+// reaches the next prompt.
+void WaitForAnyKey(Kit& kit);
+
 }  // namespace doorkit

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doorkit/escape_sequence.h"
 #include "doorkit/kit.h"
 #include "kit_fakes.h"
 
@@ -79,6 +80,16 @@ TEST(KitInputLine, CursorAndFunctionKeysAreNoTextAndEscIsNothing) {
   for (const Case& c : cases) {
     e.line->Type(c.typed);
     EXPECT_EQ(e.kit->InputLine(10, ""), c.want) << c.typed;
+  }
+}
+
+TEST(KitAnyKey, ACursorKeyIsTakenWholeSoNoneOfItReachesTheNextPrompt) {
+  Editor e;
+  e.kit->Info.AnsiEnabled = false;
+  for (const char* key : {"\x1b[B", "\x1bOA", "\x1b[1;5C", "x"}) {
+    e.line->Type(std::string(key) + "ok\r");
+    doorkit::WaitForAnyKey(*e.kit);
+    EXPECT_EQ(e.kit->InputLine(10, ""), "ok") << key;
   }
 }
 
