@@ -23,6 +23,7 @@
 #include "host/exit.h"
 #include "host/key_decoder.h"
 #include "host/process_signals.h"
+#include "host/queued_output.h"
 #include "host/terminfo_caps.h"
 
 namespace host {
@@ -73,8 +74,13 @@ short EightColourPair(int fg, int bg) {
 class TerminalConsole : public Console {
  public:
   TerminalConsole(int inFd, int outFd, bool ownFds, std::string devicePath)
-      : inFd_(inFd), outFd_(outFd), ownFds_(ownFds), devicePath_(std::move(devicePath)) {}
-  ~TerminalConsole() override { Close(); }
+      : inFd_(inFd), outFd_(outFd), ownFds_(ownFds), devicePath_(std::move(devicePath)) {
+    RegisterQueuedOutput(this);
+  }
+  ~TerminalConsole() override {
+    UnregisterQueuedOutput(this);
+    Close();
+  }
 
   bool Start(std::string* error);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/console.h"
 #include "host/line_fd.h"
 
 namespace host {
@@ -13,17 +14,27 @@ std::vector<FdLine*>& Lines() {
   static std::vector<FdLine*> lines;
   return lines;
 }
+std::vector<Console*>& Consoles() {
+  static std::vector<Console*> consoles;
+  return consoles;
+}
+template <typename T>
+void Forget(std::vector<T*>& list, T* item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
 }  // namespace
 
 void RegisterQueuedOutput(FdLine* line) { Lines().push_back(line); }
 
-void UnregisterQueuedOutput(FdLine* line) {
-  auto& lines = Lines();
-  lines.erase(std::remove(lines.begin(), lines.end(), line), lines.end());
-}
+void UnregisterQueuedOutput(FdLine* line) { Forget(Lines(), line); }
+
+void RegisterQueuedOutput(Console* console) { Consoles().push_back(console); }
+
+void UnregisterQueuedOutput(Console* console) { Forget(Consoles(), console); }
 
 void FlushQueuedOutput() {
   for (FdLine* line : Lines()) line->Flush();
+  for (Console* console : Consoles()) console->Present();
 }
 
 }  // namespace host

@@ -4,6 +4,9 @@
 // on it with a caller on a pty and the sysop's console on another, and the
 // data files decoded afterwards.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -157,6 +160,39 @@ inline ::testing::AssertionResult WaitForItem(Side& caller, int item, int barBac
 }
 
 // The door's prompts and marks, where each stands on the caller's screen.
+// A whole-file write lock on one of the node's files, held as another door
+// holds it. Nothing else in the test may open that file while it is held:
+// closing any descriptor of the file would drop the lock.
+class HeldFileLock {
+ public:
+  explicit HeldFileLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    held_ = fd_ >= 0 && ::fcntl(fd_, F_SETLK, &lock) == 0;
+  }
+  ~HeldFileLock() { Release(); }
+  HeldFileLock(const HeldFileLock&) = delete;
+  HeldFileLock& operator=(const HeldFileLock&) = delete;
+  bool Held() const { return held_; }
+  // True when the lock was held and is now given up.
+  bool Release() {
+    if (fd_ < 0) return false;
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    bool released = held_ && ::fcntl(fd_, F_SETLK, &lock) == 0;
+    ::close(fd_);
+    fd_ = -1;
+    held_ = false;
+    return released;
+  }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
 struct Prompt {
   std::string_view text;
   int column, row;

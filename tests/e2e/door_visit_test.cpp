@@ -1,9 +1,6 @@
 // A caller's whole visit through the door, end to end: title, main menu,
 // creating a booth, voting, results, leaving; then the three data files.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "door_e2e.h"
 
 namespace harness {
@@ -169,15 +166,8 @@ TEST(DoorVisit, TheCleanupNoticeIsShownBeforeTheCleanupRuns) {
   ASSERT_TRUE(ToMainMenu(door));
 
   // Held as another door holds it: a whole-file write lock on PLARK.DAT.
-  // Nothing else here may open the file until it is released, or the lock
-  // would go with that descriptor.
-  const std::string dat = node.dir.Work() + "/PLARK.DAT";
-  int fd = ::open(dat.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+  HeldFileLock held(node.dir.Work() + "/PLARK.DAT");
+  ASSERT_TRUE(held.Held());
 
   door.Caller().Send("8");   // up from item 1: Return to BBS
   ASSERT_TRUE(WaitForItem(door.Caller(), 4));
@@ -188,9 +178,7 @@ TEST(DoorVisit, TheCleanupNoticeIsShownBeforeTheCleanupRuns) {
   EXPECT_FALSE(door.Exited());
   EXPECT_EQ(door.Caller().Raw().find("Returning to"), std::string::npos);
 
-  lock.l_type = F_UNLCK;
-  ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
-  ::close(fd);
+  ASSERT_TRUE(held.Release());
   EXPECT_TRUE(door.Caller().WaitForText("Please wait...", 4, 4));
   EXPECT_EQ(door.WaitForExit(), 0);
 }

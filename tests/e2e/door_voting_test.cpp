@@ -158,6 +158,24 @@ TEST(DoorVoting, AResultLineNeverReachesColumn80) {
   EXPECT_TRUE(SameCells(caller.Screen(), door.Console().Screen(), 9, 11));
 }
 
+// The list waits for the user file, which another node holds: the caller
+// and the sysop already see the list's headers while it waits.
+TEST(DoorVoting, TheListsHeadersAreShownBeforeAWaitForTheUserFile) {
+  Node node;
+  node.AddBooth("First", "One?", {"a", "b"});
+  DoorProcess door(node.Door());
+  ASSERT_TRUE(ToMainMenu(door));
+  HeldFileLock held(node.dir.Work() + "/PLARK.USR");
+  ASSERT_TRUE(held.Held());
+  door.Caller().Send("\r");
+  EXPECT_TRUE(door.Caller().WaitForTextAnywhere("Available Topics:"));
+  EXPECT_TRUE(door.Console().WaitForTextAnywhere("Available Topics:"));
+  EXPECT_EQ(door.Caller().Raw().find("First"), std::string::npos);
+  ASSERT_TRUE(held.Release());
+  EXPECT_TRUE(WaitFor(door.Caller(), kVoteOnAllNew));
+  EXPECT_TRUE(door.Caller().Screen().ShowsAt("[01] First", 1, 9));
+}
+
 TEST(DoorVoting, VoteOnAllNewRunsThroughEveryBoothNotVotedOn) {
   Node node;
   const int john = node.AddUser("John Smith");
