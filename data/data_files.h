@@ -75,7 +75,7 @@ bool TryReadBooth(host::DosFile& booths, uint32_t record, BoothRecord& booth);
 // block, so what other nodes wrote meanwhile is read.
 class BoothScan {
  public:
-  static constexpr size_t kBlockBooths = 25;  // 64,000 bytes
+  static constexpr size_t kBlockBooths = 50;  // 128,000 bytes
 
   explicit BoothScan(host::DosFile& booths);
   // Booth `record`; false when the file now ends before it (the setup may
