@@ -66,6 +66,11 @@ class Picture {
 };
 
 std::string N(int n, char c) { return std::string(static_cast<size_t>(n), c); }
+// `s` cut or filled with spaces to `n` columns, as an input field shows it.
+std::string Padded(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
 
 class ScreenColoursTest : public setuptest::SetupTest {
  protected:
@@ -229,11 +234,10 @@ TEST_F(ScreenColoursTest, TopicEditorWindow) {
     p.At(78, row).Put("\xBA", c.BorderColor);
   }
   p.At(2, 15).Put("\xC8" + N(65, '\xCD') + "[", c.BorderColor).Put("F1=Help", c.HighlightColor).Put("]\xCD\xBC", c.BorderColor);
-  auto pad = [](std::string s, size_t n) { s.resize(n, ' '); return s; };
   uint8_t in = On(c.InputColor, c.InputBackColor);
-  p.At(4, 10).Put("A", c.HighlightColor).Put(") ", c.BorderColor).Put("Topic   : ", c.NormalColor).Put(pad("tt", 60), in);
-  p.At(4, 11).Put("B", c.HighlightColor).Put(") ", c.BorderColor).Put("Question: ", c.NormalColor).Put(pad("Q tt", 60), in);
-  p.At(4, 12).Put("C", c.HighlightColor).Put(") ", c.BorderColor).Put("Creator : ", c.NormalColor).Put(pad("Creator tt", 30), in);
+  p.At(4, 10).Put("A", c.HighlightColor).Put(") ", c.BorderColor).Put("Topic   : ", c.NormalColor).Put(Padded("tt", 60), in);
+  p.At(4, 11).Put("B", c.HighlightColor).Put(") ", c.BorderColor).Put("Question: ", c.NormalColor).Put(Padded("Q tt", 60), in);
+  p.At(4, 12).Put("C", c.HighlightColor).Put(") ", c.BorderColor).Put("Creator : ", c.NormalColor).Put(Padded("Creator tt", 30), in);
   p.At(4, 13).Put("D", c.HighlightColor).Put(") ", c.BorderColor).Put("AllowNew: ", c.NormalColor).Put("Yes", in);
   p.At(4, 14).Put("E", c.HighlightColor).Put(") ", c.BorderColor).Put("Edit Answers ", c.NormalColor);
   EXPECT_EQ(p.Differences(Screen()), "");
@@ -254,10 +258,9 @@ TEST_F(ScreenColoursTest, AnswerEditorWindow) {
   }
   p.At(3, 19).Put("\xC8\xCD" + N(53, '\xCD') + "\xB5", c.BorderColor)
       .Put(" Enter to Edit ", On(c.BarLowerColor, c.BarBackColor)).Put("\xC6\xCD\xBC", c.BorderColor);
-  auto pad = [](std::string s, size_t n) { s.resize(n, ' '); return s; };
-  p.At(5, 9).Put(pad("first", 70), On(c.BarLowerColor, c.BarBackColor)).Put(" ", 7);
-  p.At(5, 10).Put(pad("second", 70), c.NormalColor).Put(" ", 7);
-  for (int row = 11; row <= 18; ++row) p.At(5, row).Put(pad("-", 70), c.NormalColor).Put(" ", 7);
+  p.At(5, 9).Put(Padded("first", 70), On(c.BarLowerColor, c.BarBackColor)).Put(" ", 7);
+  p.At(5, 10).Put(Padded("second", 70), c.NormalColor).Put(" ", 7);
+  for (int row = 11; row <= 18; ++row) p.At(5, row).Put(Padded("-", 70), c.NormalColor).Put(" ", 7);
   EXPECT_EQ(p.Differences(Screen()), "");
 }
 
@@ -271,12 +274,11 @@ TEST_F(ScreenColoursTest, ResultsViewerLines) {
   Picture p;
   p.At(3, 17).Put("\xC8\xCD" + N(56, '\xCD') + "\xB5", c.BorderColor)
       .Put(" \x19/\x18 Scroll ", On(c.BarLowerColor, c.BarBackColor)).Put("\xC6\xCD\xBC", c.BorderColor);
-  auto pad = [](std::string s, size_t n) { s.resize(n, ' '); return s; };
-  p.At(5, 7).Put(pad("yes", 45), c.NormalColor).Put("[", c.BorderColor).Put(pad("\xDB\xDB\xDB", 10), c.HighlightColor)
+  p.At(5, 7).Put(Padded("yes", 45), c.NormalColor).Put("[", c.BorderColor).Put(Padded("\xDB\xDB\xDB", 10), c.HighlightColor)
       .Put("] ", c.BorderColor).Put("33.3", c.HotkeyColor).Put("% ", c.NormalColor).Put("(", c.BorderColor)
       .Put("1", c.HotkeyColor).Put(")", c.BorderColor);
-  p.At(5, 8).Put(pad("no", 45), c.NormalColor).Put("[", c.BorderColor)
-      .Put(pad("\xDB\xDB\xDB\xDB\xDB\xDB\xDD", 10), c.HighlightColor).Put("] ", c.BorderColor).Put("66.7", c.HotkeyColor)
+  p.At(5, 8).Put(Padded("no", 45), c.NormalColor).Put("[", c.BorderColor)
+      .Put(Padded("\xDB\xDB\xDB\xDB\xDB\xDB\xDD", 10), c.HighlightColor).Put("] ", c.BorderColor).Put("66.7", c.HotkeyColor)
       .Put("% ", c.NormalColor).Put("(", c.BorderColor).Put("2", c.HotkeyColor).Put(")", c.BorderColor);
   // The area is cleared in the attribute in force after the caption line.
   p.At(5, 9).Put(N(71, ' '), c.BorderColor);
@@ -292,9 +294,8 @@ TEST_F(ScreenColoursTest, PackQuestion) {
       .Put("Packing ", On(c.BarLowerColor | 0x80, c.BarBackColor)).Put("\xC6" + N(14, '\xCD') + "\xBB", c.BorderColor);
   const char* texts[4] = {"Changes have been made to  Pollark's", "booth datafile.  To reduce the size of",
                           "the file and increase  efficiency,  it", "is recommended that you pack the file."};
-  auto pad = [](std::string s, size_t n) { s.resize(n, ' '); return s; };
   for (int i = 0; i < 4; ++i)
-    p.At(18, 10 + i).Put("\xBA  ", c.BorderColor).Put(pad(texts[i], 38), c.NormalColor).Put("  \xBA", c.BorderColor);
+    p.At(18, 10 + i).Put("\xBA  ", c.BorderColor).Put(Padded(texts[i], 38), c.NormalColor).Put("  \xBA", c.BorderColor);
   p.At(18, 14).Put("\xBA  ", c.BorderColor).Put("Pack datafile now? ", c.NormalColor).Put("(", c.BorderColor)
       .Put("Y", c.HighlightColor).Put("/", c.BorderColor).Put("N", c.HighlightColor).Put(")", c.BorderColor)
       .Put(N(14, ' '), c.BorderColor).Put("  \xBA", c.BorderColor);
