@@ -6,14 +6,6 @@
 namespace harness {
 namespace {
 
-// Main menu item 3, on to the topic prompt.
-::testing::AssertionResult ToCreate(DoorProcess& door) {
-  auto menu = ToMainMenu(door);
-  if (!menu) return menu;
-  door.Caller().Send("22\r");
-  return door.Caller().WaitForText("[Enter Topic]", 34, 6);
-}
-
 // Topic, question and the answers, up to the prompt after the last one.
 void TypeBooth(Side& caller, const std::string& topic, const std::string& question,
                const std::vector<std::string>& answers) {

@@ -28,6 +28,16 @@ std::string Door32Text(int commType, int handle) {
   return ::testing::AssertionSuccess();
 }
 
+// The goodbye names DOOR32.SYS's BBS, and the caller is on file under the
+// drop file's name, as the door writes names.
+void ExpectDoor32CallerLeft(DoorProcess& door, Node& node) {
+  const VTerminal& t = door.Caller().Screen();
+  EXPECT_TRUE(t.RowIs(3, std::string(" ").append(Utf("\xFE")) + " Returning to H1 Test BBS"));
+  std::vector<data::UserRecord> users = node.ReadUsers();
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_EQ(users[0].Name.Text(), "Alice O'neil-Smith");
+}
+
 TEST(DoorDropFile, Door32OverAnInheritedTelnetSocket) {
   Node node;
   Program p = node.Door();
@@ -39,11 +49,7 @@ TEST(DoorDropFile, Door32OverAnInheritedTelnetSocket) {
   p.unsetEnv.push_back("DORVIK_COM1");   // the drop file alone names the line
   DoorProcess door(p);
   ASSERT_TRUE(VisitAndLeave(door));
-  const VTerminal& t = door.Caller().Screen();
-  EXPECT_TRUE(t.RowIs(3, std::string(" ").append(Utf("\xFE")) + " Returning to H1 Test BBS"));
-  std::vector<data::UserRecord> users = node.ReadUsers();
-  ASSERT_EQ(users.size(), 1u);
-  EXPECT_EQ(users[0].Name.Text(), "Alice O'neil-Smith");
+  ExpectDoor32CallerLeft(door, node);
 }
 
 TEST(DoorDropFile, Door32OverStdioWithHandleMinusOne) {
@@ -54,11 +60,7 @@ TEST(DoorDropFile, Door32OverStdioWithHandleMinusOne) {
   p.unsetEnv.push_back("DORVIK_COM1");
   DoorProcess door(p);
   ASSERT_TRUE(VisitAndLeave(door));
-  const VTerminal& t = door.Caller().Screen();
-  EXPECT_TRUE(t.RowIs(3, std::string(" ").append(Utf("\xFE")) + " Returning to H1 Test BBS"));
-  std::vector<data::UserRecord> users = node.ReadUsers();
-  ASSERT_EQ(users.size(), 1u);
-  EXPECT_EQ(users[0].Name.Text(), "Alice O'neil-Smith");
+  ExpectDoor32CallerLeft(door, node);
 }
 
 TEST(DoorDropFile, ADropFileWithoutABbsNameSaysGoodbyeWhole) {

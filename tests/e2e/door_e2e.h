@@ -243,6 +243,14 @@ inline ::testing::AssertionResult ToBoothList(DoorProcess& door, int item) {
   return door.Caller().WaitForText(item == 1 ? "Voting" : "View Results", item == 1 ? 37 : 34, 5);
 }
 
+// Main menu item 3, on to the topic prompt.
+inline ::testing::AssertionResult ToCreate(DoorProcess& door) {
+  auto menu = ToMainMenu(door);
+  if (!menu) return menu;
+  door.Caller().Send("22\r");
+  return door.Caller().WaitForText("[Enter Topic]", 34, 6);
+}
+
 // Moves the door's clock past a message pause until `text` shows: a move
 // that lands before the pause has started its clock is simply made again.
 inline ::testing::AssertionResult PassPause(DoorProcess& door, double seconds, std::string_view text,

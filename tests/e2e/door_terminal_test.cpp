@@ -74,23 +74,30 @@ TEST(DoorTerminals, UnicodeCallersSeeTheCp437ScreenCellForCell) {
   }
 }
 
+// Item 3 with the topic typed as `topicKeys`, then a question and one
+// answer, saved: up to "Topic Added".
+::testing::AssertionResult CreateOneAnswerBooth(DoorProcess& door, std::string_view topicKeys,
+                                                std::string_view question, std::string_view answer) {
+  Side& caller = door.Caller();
+  auto topic = ToCreate(door);
+  if (!topic) return topic;
+  caller.Send(std::string(topicKeys) + "\r");
+  auto asked = caller.WaitForText("[Enter Question]", 32, 6);
+  if (!asked) return asked;
+  caller.Send(std::string(question) + "\r" + std::string(answer) + "\r\r");
+  return SendUntil(caller, "\r", kTopicAdded);
+}
+
 TEST(DoorTerminals, AUtf8CallersCharactersAreReadWhole) {
   Node node;
   Program p = node.Door();
   p.env.push_back({"DORVIK_CHARSET", "utf8"});
   p.callerDecoding = Decoding::Utf8;
   DoorProcess door(p);
-  Side& caller = door.Caller();
-  ASSERT_TRUE(ToMainMenu(door));
-  caller.Send("22\r");
-  ASSERT_TRUE(caller.WaitForText("[Enter Topic]", 34, 6));
   // A note's CP437 form is the control code 13: it must not end the line.
   // The euro sign has no CP437 form; é has one, but the editors take only
   // printable ASCII, as for a CP437 caller. None leaves a stray byte.
-  caller.Send("Tea\xE2\x99\xAA\xE2\x82\xAC\xC3\xA9 time\x7f" "e\r");
-  ASSERT_TRUE(caller.WaitForText("[Enter Question]", 32, 6));
-  caller.Send("Why?\rYes\r\r");
-  ASSERT_TRUE(SendUntil(caller, "\r", kTopicAdded));
+  ASSERT_TRUE(CreateOneAnswerBooth(door, "Tea\xE2\x99\xAA\xE2\x82\xAC\xC3\xA9 time\x7f" "e", "Why?", "Yes"));
   EXPECT_EQ(node.ReadBooths().at(0).Topic.Text(), "Tea time");
 }
 
@@ -112,14 +119,7 @@ TEST(DoorTerminals, ScreensAreRightWhereAClearDoesNotHomeTheCursor) {
 TEST(DoorTerminals, DelCorrectsATypo) {
   Node node;
   DoorProcess door(node.Door());
-  Side& caller = door.Caller();
-  ASSERT_TRUE(ToMainMenu(door));
-  caller.Send("22\r");
-  ASSERT_TRUE(caller.WaitForText("[Enter Topic]", 34, 6));
-  caller.Send("Snakc\x7f\x7f" "cks\r");
-  ASSERT_TRUE(caller.WaitForText("[Enter Question]", 32, 6));
-  caller.Send("Which?\rChips\r\r");
-  ASSERT_TRUE(SendUntil(caller, "\r", kTopicAdded));
+  ASSERT_TRUE(CreateOneAnswerBooth(door, "Snakc\x7f\x7f" "cks", "Which?", "Chips"));
   EXPECT_EQ(node.ReadBooths().at(0).Topic.Text(), "Snacks");
 }
 
@@ -169,9 +169,7 @@ TEST(DoorTerminals, APassiveTelnetClientEndsUpInCharacterModeWithRemoteEcho) {
         return serverEchoes && serverSuppressesGa && weSuppressGa;
       },
       "the server's offer of echo and character mode"));
-  ASSERT_TRUE(ToMainMenu(door));
-  caller.Send("22\r");
-  ASSERT_TRUE(caller.WaitForText("[Enter Topic]", 34, 6));
+  ASSERT_TRUE(ToCreate(door));
   caller.Send("Hi");
   ASSERT_TRUE(caller.WaitForTextAnywhere("Hi"));
   // Our agreement was not answered again: three commands in all.
