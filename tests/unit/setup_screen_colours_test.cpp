@@ -36,6 +36,14 @@ class Picture {
     for (char ch : text) cells_[{row_, column_++}] = {static_cast<uint8_t>(ch), attr};
     return *this;
   }
+  // A double-lined window's two sides, rows `top` to `bottom`.
+  Picture& Sides(int left, int right, int top, int bottom, uint8_t attr) {
+    for (int row = top; row <= bottom; ++row) {
+      At(left, row).Put("\xBA", attr);
+      At(right, row).Put("\xBA", attr);
+    }
+    return *this;
+  }
   Picture& Class(const std::string& text, const data::ConfigRecord& c) {
     for (char ch : text) {
       uint8_t attr = ch >= 'A' && ch <= 'Z'   ? c.UpperColor
@@ -170,10 +178,7 @@ TEST_F(ScreenColoursTest, GeneralOptionsWindow) {
   EXPECT_THROW(setup::GeneralOptions(State()), setuptest::OutOfKeys);
   Picture p;
   p.At(19, 18).Put("\xC9" + N(40, '\xCD') + "\xBB", c.BorderColor);
-  for (int row = 19; row <= 23; ++row) {
-    p.At(19, row).Put("\xBA", c.BorderColor);
-    p.At(60, row).Put("\xBA", c.BorderColor);
-  }
+  p.Sides(19, 60, 19, 23, c.BorderColor);
   p.At(19, 24).Put("\xC8" + N(30, '\xCD') + "[", c.BorderColor).Put("F1=Help", c.HighlightColor)
       .Put("]\xCD\xBC", c.BorderColor);
   const char* lines[5][3] = {{"A", "Profanity Filter: ", "ON "}, {"B", "Max # of Booths : ", "20   "},
@@ -192,10 +197,7 @@ TEST_F(ScreenColoursTest, BoothListFrameLinesAndBar) {
   Picture p;
   p.At(3, 6).Put("\xC9\xCD\xB5", c.BorderColor).Put(" Available Topics ", On(c.BarLowerColor, c.BarBackColor))
       .Put("\xC6" + N(41, '\xCD') + "[", c.BorderColor).Put("F1=Help", c.HighlightColor).Put("]\xCD\xBB", c.BorderColor);
-  for (int row = 7; row <= 16; ++row) {
-    p.At(3, row).Put("\xBA", c.BorderColor);
-    p.At(76, row).Put("\xBA", c.BorderColor);
-  }
+  p.Sides(3, 76, 7, 16, c.BorderColor);
   p.At(3, 17).Put("\xC8\xCD" + N(7, '\xCD') + "\xB5", c.BorderColor)
       .Put(" \x1B Creator  \x1A Question  \x19/\x18 Move  \x11\xC4\xD9 Edit  D Del  R Results ",
            On(c.BarLowerColor, c.BarBackColor))
@@ -229,10 +231,7 @@ TEST_F(ScreenColoursTest, TopicEditorWindow) {
   EXPECT_THROW(setup::TopicEditor(State(), b), setuptest::OutOfKeys);
   Picture p;
   p.At(2, 9).Put("\xC9" + N(75, '\xCD') + "\xBB", c.BorderColor);
-  for (int row = 10; row <= 14; ++row) {
-    p.At(2, row).Put("\xBA", c.BorderColor);
-    p.At(78, row).Put("\xBA", c.BorderColor);
-  }
+  p.Sides(2, 78, 10, 14, c.BorderColor);
   p.At(2, 15).Put("\xC8" + N(65, '\xCD') + "[", c.BorderColor).Put("F1=Help", c.HighlightColor).Put("]\xCD\xBC", c.BorderColor);
   uint8_t in = On(c.InputColor, c.InputBackColor);
   p.At(4, 10).Put("A", c.HighlightColor).Put(") ", c.BorderColor).Put("Topic   : ", c.NormalColor).Put(Padded("tt", 60), in);
@@ -252,10 +251,7 @@ TEST_F(ScreenColoursTest, AnswerEditorWindow) {
   EXPECT_THROW(setup::AnswerEditor(State(), b), setuptest::OutOfKeys);
   Picture p;
   p.At(3, 8).Put("\xC9" + N(72, '\xCD') + "\xBB", c.BorderColor);
-  for (int row = 9; row <= 18; ++row) {
-    p.At(3, row).Put("\xBA", c.BorderColor);
-    p.At(76, row).Put("\xBA", c.BorderColor);
-  }
+  p.Sides(3, 76, 9, 18, c.BorderColor);
   p.At(3, 19).Put("\xC8\xCD" + N(53, '\xCD') + "\xB5", c.BorderColor)
       .Put(" Enter to Edit ", On(c.BarLowerColor, c.BarBackColor)).Put("\xC6\xCD\xBC", c.BorderColor);
   p.At(5, 9).Put(Padded("first", 70), On(c.BarLowerColor, c.BarBackColor)).Put(" ", 7);
