@@ -67,7 +67,7 @@ bool Listed(ListMode mode, const data::BoothRecord& booth, int32_t userIndex) {
   return mode == ListMode::Vote ? voted == 0 : voted == 1;
 }
 
-// The bracketed answer and "Vote for this?" (steps 7 and 8 of a vote).
+// The bracketed answer and "Vote for this?", the last question before a vote counts.
 bool ConfirmAnswer(Door& door, const std::string& text) {
   const ColorSet& c = door.colors;
   door.out.ShowText(kReset);
