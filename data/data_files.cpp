@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "data/data_cleanup.h"
 #include "data/data_pack.h"
 #include "data/data_record_mover.h"
 #include "host/dos_error.h"
@@ -41,6 +42,8 @@ void OpenDataFiles(DataFiles& files) {
   OpenOrCreate(files.Users, kUserFileName, UserRecord::kSize);
   // A packing cut off by a kill is undone before this visit reads a booth.
   FinishInterruptedPack(files.Booths, files.Answers);
+  // And a cleanup, before this visit looks up its caller.
+  FinishInterruptedCleanup(files.Users, files.Booths);
 }
 
 // --- Locks -----------------------------------------------------------------

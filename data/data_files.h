@@ -45,7 +45,8 @@ struct DataFiles {
 };
 
 // OpenOrCreate of PLARK.DAT, PLARK.ASW and PLARK.USR, in this order; then a
-// packing that was cut off is undone (FinishInterruptedPack).
+// packing that was cut off is undone (FinishInterruptedPack) and a cleanup
+// that was cut off is finished (FinishInterruptedCleanup).
 void OpenDataFiles(DataFiles& files);
 
 // --- Locks -----------------------------------------------------------------

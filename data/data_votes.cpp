@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "common/counted_string.h"
+#include "data/data_cleanup.h"
 
 namespace data {
 namespace {
@@ -113,6 +114,9 @@ BoothUpdate UpdateBoothForCaller(DataFiles& files, Caller& caller, uint32_t reco
                                  const BoothRecord& seen, const CallerChangeFunction& change,
                                  const std::vector<std::string>* seenAnswers) {
   auto userLock = LockUserFile(files.Users);
+  // A cleanup killed under another node would leave this caller's byte at
+  // a place the booths have not reached yet.
+  FinishInterruptedCleanupHoldingUsers(files.Users, files.Booths);
   if (!ResolveCallerLocked(files.Users, caller)) return {BoothChange::NoCaller, record, seen};
   const int32_t userIndex = caller.UserIndex;
   return UpdateBooth(

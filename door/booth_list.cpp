@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/text.h"
+#include "data/data_cleanup.h"
 #include "data/data_files.h"
 #include "data/data_users.h"
 #include "data/data_votes.h"
@@ -50,6 +51,7 @@ void Notice(Door& door, std::string_view text, int frameDashes) {
 // was found; the caller's byte in Voted follows the record.
 void RefreshCallerIndex(Door& door) {
   auto lock = data::LockUserFile(door.files.Users);
+  data::FinishInterruptedCleanupHoldingUsers(door.files.Users, door.files.Booths);
   data::ResolveCallerLocked(door.files.Users, door.caller);
 }
 
@@ -57,6 +59,7 @@ void RefreshCallerIndex(Door& door) {
 // user file's lock, so the Voted byte read is the caller's own.
 data::BoothRecord ReadBoothForCaller(Door& door, uint32_t record) {
   auto lock = data::LockUserFile(door.files.Users);
+  data::FinishInterruptedCleanupHoldingUsers(door.files.Users, door.files.Booths);
   data::ResolveCallerLocked(door.files.Users, door.caller);
   return data::ReadBooth(door.files.Booths, record);
 }

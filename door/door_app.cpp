@@ -162,6 +162,8 @@ std::string ReturnTarget(const std::string& bbsName) {
 [[noreturn]] void NormalEnd(Door& door) {
   const ColorSet& c = door.colors;
   doorkit::Kit& kit = door.kit;
+  // A cleanup another node was killed in would cut a record saved now.
+  data::FinishInterruptedCleanup(door.files.Users, door.files.Booths);
   data::SaveUser(door.files.Users, door.caller, kit.Clock());
   // The booth file stays open through the cleanup: the callers' Voted bytes
   // move down with their records.

@@ -433,6 +433,15 @@ void DosFile::WriteAt(uint64_t byteOffset, const void* buffer, size_t bytes) {
   if (!PwriteWhole(fd_, buffer, bytes, byteOffset, err)) Fail(kDosDiskWriteError, err);
 }
 
+int DosFile::TryWriteAt(uint64_t byteOffset, const void* buffer, size_t bytes) {
+  CheckOpen();
+  if (!writable_) return kDosAccessDenied;
+  int err = 0;
+  if (PwriteWhole(fd_, buffer, bytes, byteOffset, err)) return 0;
+  NoteSystemError(kDosDiskWriteError, err);
+  return kDosDiskWriteError;
+}
+
 void DosFile::Sync() {
   CheckOpen();
   if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(kDosDiskWriteError, errno);

@@ -82,6 +82,8 @@ class DosFile {
   void ReadAt(uint64_t byteOffset, void* buffer, size_t bytes);      // error 100 when short
   size_t ReadSomeAt(uint64_t byteOffset, void* buffer, size_t bytes);
   void WriteAt(uint64_t byteOffset, const void* buffer, size_t bytes);  // as Write
+  // As WriteAt, but a failure returns its DOS error number (0 on success).
+  int TryWriteAt(uint64_t byteOffset, const void* buffer, size_t bytes);
   // Makes everything written so far durable before a rename (fsync).
   void Sync();
 

@@ -45,6 +45,7 @@ int main() {
   });
   data::RemoveInterruptedSave();
   setup::FinishInterruptedPacking();
+  setup::FinishInterruptedCleanup();
   state.screen.ClearWindow();
   setup::RunMainMenu(state);
   setup::SaveAndEnd(state);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/data_cleanup.h"
 #include "data/data_files.h"
 #include "data/data_pack.h"
 #include "host/dos_file.h"
@@ -76,6 +77,16 @@ void FinishInterruptedPacking() {
   if (booths.IsWritable() && answers.IsWritable()) data::FinishInterruptedPack(booths, answers);
   answers.Close();
   booths.Close();
+}
+
+void FinishInterruptedCleanup() {
+  host::DosFile users, booths;
+  if (users.TryOpen(data::kUserFileName, host::DosFile::Mode::Reset, data::UserRecord::kSize) != 0 ||
+      booths.TryOpen(data::kBoothFileName, host::DosFile::Mode::Reset, data::BoothRecord::kSize) != 0)
+    return;
+  if (users.IsWritable() && booths.IsWritable()) data::FinishInterruptedCleanup(users, booths);
+  booths.Close();
+  users.Close();
 }
 
 void PackDatafile(SetupState& state) {

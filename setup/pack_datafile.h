@@ -15,6 +15,8 @@ PackResult PackAnswerFile();
 // At start: puts back the booths of a packing that was cut off (a kill, a
 // crash) and removes its leftovers.
 void FinishInterruptedPacking();
+// And finishes a door's cleanup of the user file that was cut off.
+void FinishInterruptedCleanup();
 
 // The question, then (on Y or Enter) PackPending := 0 and the packing, with
 // an error box for a missing file or one that cannot be written (PackPending
