@@ -114,6 +114,11 @@ double TimedRun(int expired, Cleanup&& cleanup) {
   WriteFile("PLARK.DAT", Booths());
   data::DataFiles files;
   data::OpenDataFiles(files);
+  // On disk before the clock starts, as a door's files are long before its
+  // cleanup: else the cleanup's directory sync pays for writing out the
+  // 25 MB just written.
+  files.Booths.Sync();
+  files.Users.Sync();
   auto start = std::chrono::steady_clock::now();
   const uint32_t removed = cleanup(files);
   auto stop = std::chrono::steady_clock::now();

@@ -105,8 +105,9 @@ class Journal {
     std::copy(plan.removedBits.begin(), plan.removedBits.end(), bytes.begin() + kBitsOffset);
     std::memcpy(bytes.data() + bytes.size() - sizeof kTail, kTail, sizeof kTail);
     int err = file_.TryOpen(kCleanupJournalFileName, host::DosFile::Mode::Rewrite, 1);
+    // Not synced: a kill keeps what was written, and neither data file is
+    // synced either. Its removal is, so a finished plan cannot come back.
     if (err == 0) err = file_.TryWriteAt(0, bytes.data(), bytes.size());
-    if (err == 0) err = host::SyncDirectory(host::ResolvePath(kCleanupJournalFileName));
     if (err != 0) {
       file_.Close();
       host::EraseFile(kCleanupJournalFileName);
