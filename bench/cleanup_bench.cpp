@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/cleanup_reference.h"
 #include "common/dates.h"
 #include "data/data_cleanup.h"
 #include "data/data_files.h"
 #include "data/data_records.h"
 #include "tests/harness/temp_dir.h"
+#include "tests/unit/cleanup_reference.h"
 
 namespace {
 
@@ -47,8 +47,9 @@ Bytes Users(int expired) {
   for (int i = 0; i < kCallers; ++i) {
     data::UserRecord user;
     user.Name.Set("Caller " + std::to_string(i));
-    user.LastUsed = IsExpired(i, expired) ? common::PackDateTime(2025, 1 + i % 12, 1 + i % 28, 20, 15, 0)
-                                          : common::PackDateTime(2026, 2, 1 + i % 28, 20, 15, 0);
+    user.LastUsed = IsExpired(i, expired)
+                        ? common::PackDateTime(2025, 1 + i % 12, 1 + i % 28, 20, 15, 0)
+                        : common::PackDateTime(2026, 2, 1 + i % 28, 20, 15, 0);
     std::array<uint8_t, data::UserRecord::kSize> bytes;
     user.Encode(bytes);
     users.insert(users.end(), bytes.begin(), bytes.end());
@@ -76,7 +77,8 @@ const Bytes& Booths() {
 
 void WriteFile(const char* name, const Bytes& bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes ReadFile(const char* name) {
@@ -86,7 +88,9 @@ Bytes ReadFile(const char* name) {
 
 // A scratch directory ($TMPDIR or /tmp), current for the whole run.
 struct ScratchDir {
-  ScratchDir() : path(harness::MakeTempDir("pollark-bench")) { std::filesystem::current_path(path); }
+  ScratchDir() : path(harness::MakeTempDir("pollark-bench")) {
+    std::filesystem::current_path(path);
+  }
   ~ScratchDir() {
     std::filesystem::current_path("/");
     std::filesystem::remove_all(path);
@@ -159,13 +163,15 @@ void BM_RecordByRecordCleanup(benchmark::State& state) {
     });
     state.SetIterationTime(seconds);
     c.reference.seconds.push_back(seconds);
-    if (!c.wantBooths.empty() && (ReadFile("PLARK.USR") != c.wantUsers || ReadFile("PLARK.DAT") != c.wantBooths)) {
+    if (!c.wantBooths.empty() &&
+        (ReadFile("PLARK.USR") != c.wantUsers || ReadFile("PLARK.DAT") != c.wantBooths)) {
       state.SkipWithError("the two cleanups left different files");
       return;
     }
   }
   state.counters["median_ms"] = Median(c.reference.seconds) * 1e3;
-  if (!c.linear.seconds.empty()) state.counters["times_the_linear"] = Median(c.reference.seconds) / Median(c.linear.seconds);
+  if (!c.linear.seconds.empty())
+    state.counters["times_the_linear"] = Median(c.reference.seconds) / Median(c.linear.seconds);
 }
 
 // Runs per side: the reference rewrites every booth once per expired
@@ -174,16 +180,33 @@ constexpr int kLinearRuns = 9;
 constexpr int kReferenceRuns = 5;
 constexpr int kReferenceRunsAllExpired = 3;
 
-BENCHMARK(BM_LinearCleanup)->UseManualTime()->Iterations(kLinearRuns)->Unit(benchmark::kMillisecond)
-    ->Arg(0)->Arg(1)->Arg(5)->Arg(100)->Arg(2000);
-BENCHMARK(BM_RecordByRecordCleanup)->UseManualTime()->Iterations(kReferenceRuns)->Unit(benchmark::kMillisecond)
-    ->Arg(0)->Arg(1)->Arg(5)->Arg(100);
-BENCHMARK(BM_RecordByRecordCleanup)->UseManualTime()->Iterations(kReferenceRunsAllExpired)
-    ->Unit(benchmark::kMillisecond)->Arg(2000);
+BENCHMARK(BM_LinearCleanup)
+    ->UseManualTime()
+    ->Iterations(kLinearRuns)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(100)
+    ->Arg(2000);
+BENCHMARK(BM_RecordByRecordCleanup)
+    ->UseManualTime()
+    ->Iterations(kReferenceRuns)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(100);
+BENCHMARK(BM_RecordByRecordCleanup)
+    ->UseManualTime()
+    ->Iterations(kReferenceRunsAllExpired)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(2000);
 
 // The medians side by side, as bench/README.md shows them.
 void PrintTable() {
-  std::printf("\n| expired of %d | linear, median | record by record, median | ratio |\n", kCallers);
+  std::printf("\n| expired of %d | linear, median | record by record, median | ratio |\n",
+              kCallers);
   std::printf("|---:|---:|---:|---:|\n");
   for (const auto& [expired, c] : Cases()) {
     const double linear = Median(c.linear.seconds), reference = Median(c.reference.seconds);

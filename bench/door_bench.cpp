@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "door/booth_list.h"
 #include "data/config_record.h"
 #include "data/data_records.h"
+#include "door/booth_list.h"
 #include "door/door_app.h"
 #include "doorkit/kit.h"
 #include "host/clock.h"
@@ -86,7 +86,7 @@ class FullNode {
     for (int u = 0; u < data::kMaxUsers; ++u) {
       data::UserRecord user;
       user.Name.Set(u == data::kMaxUsers - 1 ? "John Smith" : "Caller " + std::to_string(u));
-      user.LastUsed = 0x5A8E0000;   // 2025
+      user.LastUsed = 0x5A8E0000;  // 2025
       std::array<uint8_t, data::UserRecord::kSize> raw{};
       user.Encode(raw);
       users.append(raw.begin(), raw.end());
@@ -128,7 +128,9 @@ struct Visit {
 
   Visit() {
     doorkit::KitDevices devices;
-    devices.OpenConsole = [](host::ConsoleKind) { return host::OpenConsole(host::ConsoleKind::Headless); };
+    devices.OpenConsole = [](host::ConsoleKind) {
+      return host::OpenConsole(host::ConsoleKind::Headless);
+    };
     devices.OpenLine = [this](int, uint32_t, std::string_view, std::string*) {
       auto owned = std::make_unique<SinkLine>(&keys);
       line = owned.get();

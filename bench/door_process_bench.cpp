@@ -89,7 +89,8 @@ pid_t ChildOf(pid_t parent) {
     std::istringstream fields(stat.substr(close + 2));
     char state = 0;
     long ppid = 0;
-    if (fields >> state >> ppid && ppid == parent) return static_cast<pid_t>(std::atol(name.c_str()));
+    if (fields >> state >> ppid && ppid == parent)
+      return static_cast<pid_t>(std::atol(name.c_str()));
   }
   return -1;
 }
@@ -146,7 +147,7 @@ void BM_KeystrokeEcho(benchmark::State& state, EchoTarget target) {
     if (!Ok(state, caller.WaitForTextAnywhere("Text: "))) return;
   } else if (target == EchoTarget::Plark) {
     if (!Ok(state, ToMainMenu(door))) return;
-    caller.Send("22");   // down twice: Enter New Topic
+    caller.Send("22");  // down twice: Enter New Topic
     if (!Ok(state, WaitForItem(caller, 3))) return;
     caller.Send("\r");
     if (!Ok(state, caller.WaitForText("[Enter Topic]", 34, 6))) return;
@@ -175,11 +176,17 @@ void BM_KeystrokeEcho(benchmark::State& state, EchoTarget target) {
   state.counters["p99_us"] = Percentile(micros, 0.99);
   state.counters["max_us"] = Percentile(micros, 1.0);
 }
-BENCHMARK_CAPTURE(BM_KeystrokeEcho, cat_baseline, EchoTarget::Cat)->Iterations(2000)->UseManualTime()
+BENCHMARK_CAPTURE(BM_KeystrokeEcho, cat_baseline, EchoTarget::Cat)
+    ->Iterations(2000)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_KeystrokeEcho, kit_probe_input_line, EchoTarget::Probe)->Iterations(2000)->UseManualTime()
+BENCHMARK_CAPTURE(BM_KeystrokeEcho, kit_probe_input_line, EchoTarget::Probe)
+    ->Iterations(2000)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_KeystrokeEcho, plark_topic_field, EchoTarget::Plark)->Iterations(2000)->UseManualTime()
+BENCHMARK_CAPTURE(BM_KeystrokeEcho, plark_topic_field, EchoTarget::Plark)
+    ->Iterations(2000)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 // ---- Idle key wait ----------------------------------------------------------
@@ -209,10 +216,14 @@ void BM_IdleKeyWait(benchmark::State& state, ConsoleKind console) {
   }
   if (door.Exited()) state.SkipWithError("the door ended while it should have waited");
 }
-BENCHMARK_CAPTURE(BM_IdleKeyWait, plark_menu_sysop_console, ConsoleKind::Device)->Iterations(1)
-    ->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_IdleKeyWait, plark_menu_headless, ConsoleKind::None)->Iterations(1)
-    ->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_IdleKeyWait, plark_menu_sysop_console, ConsoleKind::Device)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_IdleKeyWait, plark_menu_headless, ConsoleKind::None)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // ---- write() calls for a full screen --------------------------------------
 // syscw of /proc/<pid>/io (every write-type call: the caller's line, the
@@ -223,11 +234,13 @@ BENCHMARK_CAPTURE(BM_IdleKeyWait, plark_menu_headless, ConsoleKind::None)->Itera
 enum class Screen { ProbeFill, PlarkMenu, PlarkResults };
 
 // 64 answers with votes: the results screen fills rows 1-23.
-data::BoothRecord& AddFullBooth(Node& node, const std::string& topic, const std::vector<int>& votedBy) {
+data::BoothRecord& AddFullBooth(Node& node, const std::string& topic,
+                                const std::vector<int>& votedBy) {
   std::vector<std::string> texts;
   std::vector<uint16_t> votes;
   for (int j = 1; j <= data::kAnswerSlots; ++j) {
-    texts.push_back("Answer " + std::to_string(j) + " of " + topic + ", long enough to be a real one");
+    texts.push_back("Answer " + std::to_string(j) + " of " + topic +
+                    ", long enough to be a real one");
     votes.push_back(static_cast<uint16_t>(j * 7 % 23));
   }
   return node.AddBooth(topic, "Which one of the sixty-four?", texts, votes, false, votedBy);
@@ -290,17 +303,32 @@ void BM_ScreenWrites(benchmark::State& state, Screen screen, ConsoleKind console
   }
 }
 BENCHMARK_CAPTURE(BM_ScreenWrites, kit_probe_fill_headless, Screen::ProbeFill, ConsoleKind::None)
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ScreenWrites, kit_probe_fill_sysop_console, Screen::ProbeFill, ConsoleKind::Device)
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScreenWrites, kit_probe_fill_sysop_console, Screen::ProbeFill,
+                  ConsoleKind::Device)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ScreenWrites, plark_main_menu_headless, Screen::PlarkMenu, ConsoleKind::None)
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ScreenWrites, plark_main_menu_sysop_console, Screen::PlarkMenu, ConsoleKind::Device)
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScreenWrites, plark_main_menu_sysop_console, Screen::PlarkMenu,
+                  ConsoleKind::Device)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ScreenWrites, plark_results_headless, Screen::PlarkResults, ConsoleKind::None)
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ScreenWrites, plark_results_sysop_console, Screen::PlarkResults, ConsoleKind::Device)
-    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScreenWrites, plark_results_sysop_console, Screen::PlarkResults,
+                  ConsoleKind::Device)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---- Peak memory ------------------------------------------------------------
 // The door on a node of range(0) booths and range(1) callers, the caller the
@@ -355,8 +383,9 @@ bool InListSelect(const VTerminal& t) {
     for (std::string_view question : {kMore, kAllNew}) {
       if (!caller.Screen().HasTextAt(question, 4, 21)) continue;
       caller.Send("n");
-      auto answered = caller.WaitUntil([&](const VTerminal& t) { return !t.HasTextAt(question, 4, 21); },
-                                       "the question answered", 60);
+      auto answered =
+          caller.WaitUntil([&](const VTerminal& t) { return !t.HasTextAt(question, 4, 21); },
+                           "the question answered", 60);
       if (!answered) return answered;
     }
     if (InListSelect(caller.Screen())) return ::testing::AssertionSuccess();
@@ -423,16 +452,23 @@ void BM_PeakMemory(benchmark::State& state) {
     if (timed) {
       const std::string err = door.Stderr().Raw();
       auto at = err.rfind("PEAK_RSS_KB ");
-      if (at != std::string::npos) state.counters["maxrss_whole_run_kB"] = std::atof(err.c_str() + at + 12);
+      if (at != std::string::npos)
+        state.counters["maxrss_whole_run_kB"] = std::atof(err.c_str() + at + 12);
     }
   }
   state.counters["data_MB"] =
       static_cast<double>(std::filesystem::file_size(node.dir.Path("PLARK.DAT")) +
                           std::filesystem::file_size(node.dir.Path("PLARK.ASW")) +
-                          std::filesystem::file_size(node.dir.Path("PLARK.USR"))) / 1e6;
+                          std::filesystem::file_size(node.dir.Path("PLARK.USR"))) /
+      1e6;
 }
-BENCHMARK(BM_PeakMemory)->Args({8, 3})->Args({1000, 200})->Args({10008, 2000})->Iterations(1)
-    ->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PeakMemory)
+    ->Args({8, 3})
+    ->Args({1000, 200})
+    ->Args({10008, 2000})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace harness

@@ -18,8 +18,8 @@ struct CountedString {
   static_assert(N >= 1 && N <= 255, "a length byte counts at most 255");
   static constexpr size_t kBytes = N + 1;
 
-  uint8_t length = 0;               // as read; may exceed N in a damaged file
-  std::array<uint8_t, N> chars{};   // text, then padding
+  uint8_t length = 0;              // as read; may exceed N in a damaged file
+  std::array<uint8_t, N> chars{};  // text, then padding
 
   // The number of characters that count: the length byte, but never more
   // than the field holds.

@@ -12,8 +12,7 @@ namespace common {
 
 // High word the date (bits 9-15 year - 1980, 5-8 month, 0-4 day), low word
 // the time (bits 11-15 hour, 5-10 minute, 0-4 seconds / 2).
-uint32_t PackDateTime(int year, int month, int day, int hour = 0, int minute = 0,
-                      int second = 0);
+uint32_t PackDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
 struct DosDateTime {
   int year, month, day, hour, minute, second;

@@ -5,9 +5,7 @@
 
 namespace common {
 
-std::string CutText(std::string_view text) {
-  return std::string(text.substr(0, kMaxText));
-}
+std::string CutText(std::string_view text) { return std::string(text.substr(0, kMaxText)); }
 
 std::string NumberToText(int32_t n) { return std::to_string(n); }
 

@@ -17,10 +17,10 @@ namespace {
 template <typename Record>
 auto ByteFields(Record& c) {
   return std::array{
-      &c.ShadeColor,     &c.FrameColor1,   &c.FrameColor2,   &c.FrameColor3, &c.FrameColor4,
-      &c.FrameColor5,    &c.NormalColor,   &c.HighlightColor, &c.BorderColor, &c.HotkeyColor,
-      &c.UpperColor,     &c.LowerColor,    &c.DigitColor,    &c.SymbolColor, &c.InputColor,
-      &c.InputBackColor, &c.BarUpperColor, &c.BarLowerColor, &c.BarBackColor, &c.ProfanityFilter,
+      &c.ShadeColor,     &c.FrameColor1,   &c.FrameColor2,    &c.FrameColor3,  &c.FrameColor4,
+      &c.FrameColor5,    &c.NormalColor,   &c.HighlightColor, &c.BorderColor,  &c.HotkeyColor,
+      &c.UpperColor,     &c.LowerColor,    &c.DigitColor,     &c.SymbolColor,  &c.InputColor,
+      &c.InputBackColor, &c.BarUpperColor, &c.BarLowerColor,  &c.BarBackColor, &c.ProfanityFilter,
   };
 }
 
@@ -141,7 +141,7 @@ bool RemoveInterruptedSave(std::string_view fileName) {
   host::DosFile file;
   if (file.TryOpen(temporary, host::DosFile::Mode::Reset, ConfigRecord::kSize) != 0) return false;
   auto lock = file.TryLockWhole();
-  if (!lock.Held()) return false;   // a setup is saving right now
+  if (!lock.Held()) return false;  // a setup is saving right now
   // PLARK.CFG is as it was before the save began: the rename never came.
   const bool erased = host::EraseFile(temporary) == 0;
   lock.Release();

@@ -30,33 +30,33 @@ struct ConfigRecord {
   static constexpr size_t kMinSecToAddOffset = 68;
   static constexpr size_t kReserved70Offset = 70;
 
-  uint8_t ShadeColor = 9;        // 0
-  uint8_t FrameColor1 = 15;      // 1
-  uint8_t FrameColor2 = 11;      // 2
-  uint8_t FrameColor3 = 3;       // 3, not editable in the setup
-  uint8_t FrameColor4 = 9;       // 4
-  uint8_t FrameColor5 = 1;       // 5
-  uint8_t NormalColor = 15;      // 6
-  uint8_t HighlightColor = 9;    // 7
-  uint8_t BorderColor = 1;       // 8
-  uint8_t HotkeyColor = 11;      // 9
-  uint8_t UpperColor = 15;       // 10
-  uint8_t LowerColor = 7;        // 11
-  uint8_t DigitColor = 11;       // 12
-  uint8_t SymbolColor = 9;       // 13
-  uint8_t InputColor = 15;       // 14
-  uint8_t InputBackColor = 1;    // 15, background 0-7
-  uint8_t BarUpperColor = 11;    // 16
-  uint8_t BarLowerColor = 15;    // 17
-  uint8_t BarBackColor = 1;      // 18, background 0-7
-  uint8_t ProfanityFilter = 0;   // 19
+  uint8_t ShadeColor = 9;       // 0
+  uint8_t FrameColor1 = 15;     // 1
+  uint8_t FrameColor2 = 11;     // 2
+  uint8_t FrameColor3 = 3;      // 3, not editable in the setup
+  uint8_t FrameColor4 = 9;      // 4
+  uint8_t FrameColor5 = 1;      // 5
+  uint8_t NormalColor = 15;     // 6
+  uint8_t HighlightColor = 9;   // 7
+  uint8_t BorderColor = 1;      // 8
+  uint8_t HotkeyColor = 11;     // 9
+  uint8_t UpperColor = 15;      // 10
+  uint8_t LowerColor = 7;       // 11
+  uint8_t DigitColor = 11;      // 12
+  uint8_t SymbolColor = 9;      // 13
+  uint8_t InputColor = 15;      // 14
+  uint8_t InputBackColor = 1;   // 15, background 0-7
+  uint8_t BarUpperColor = 11;   // 16
+  uint8_t BarLowerColor = 15;   // 17
+  uint8_t BarBackColor = 1;     // 18, background 0-7
+  uint8_t ProfanityFilter = 0;  // 19
   std::array<uint8_t, kMaxBoothsOffset - kReserved20Offset> Reserved20{};  // 20-62, kept as read
-  int16_t MaxBooths = 20;        // 63-64
-  uint8_t MaxAnswers = 12;       // 65
-  uint8_t PackPending = 0;       // 66
-  uint8_t InactivityDays = 60;   // 67
-  uint16_t MinSecToAdd = 0;      // 68-69
-  std::array<uint8_t, kSize - kReserved70Offset> Reserved70{};  // 70-255, kept as read
+  int16_t MaxBooths = 20;                                                  // 63-64
+  uint8_t MaxAnswers = 12;                                                 // 65
+  uint8_t PackPending = 0;                                                 // 66
+  uint8_t InactivityDays = 60;                                             // 67
+  uint16_t MinSecToAdd = 0;                                                // 68-69
+  std::array<uint8_t, kSize - kReserved70Offset> Reserved70{};             // 70-255, kept as read
 
   static ConfigRecord Decode(std::span<const uint8_t, kSize> bytes);
   void Encode(std::span<uint8_t, kSize> bytes) const;

@@ -53,10 +53,10 @@ constexpr uint64_t kBitsOffset = 32;
 
 enum Phase : uint32_t {
   kNothingDone = 0,
-  kUserBlockInFlight = 1,  // first = source record, count = source records
-  kUsersDoneTo = 2,        // first = next source record
-  kBoothBlockInFlight = 3, // first, count = booth records
-  kBoothsDoneTo = 4,       // first = next booth record
+  kUserBlockInFlight = 1,   // first = source record, count = source records
+  kUsersDoneTo = 2,         // first = next source record
+  kBoothBlockInFlight = 3,  // first, count = booth records
+  kBoothsDoneTo = 4,        // first = next booth record
 };
 
 void Put32(uint8_t* at, uint32_t value) {
@@ -77,7 +77,9 @@ struct Plan {
 
   bool Removed(uint64_t index) const { return (removedBits[index / 8] >> (index % 8) & 1) != 0; }
   uint64_t UndoOffset() const { return kBitsOffset + removedBits.size(); }
-  uint64_t UndoSize() const { return std::max<uint64_t>(uint64_t{userChunk} * kUser, uint64_t{boothChunk} * kBooth); }
+  uint64_t UndoSize() const {
+    return std::max<uint64_t>(uint64_t{userChunk} * kUser, uint64_t{boothChunk} * kBooth);
+  }
   uint64_t JournalSize() const { return UndoOffset() + UndoSize() + sizeof kTail; }
   // Kept records among the first `records`.
   uint64_t KeptBefore(uint64_t records) const {
@@ -257,11 +259,13 @@ void MoveVotes(host::DosFile& booths, Journal& journal, uint64_t first) {
 }
 
 // Finishes the cleanup the journal describes, from where its progress says.
-void RunFrom(host::DosFile& users, host::DosFile& booths, Journal& journal, const Progress& progress) {
+void RunFrom(host::DosFile& users, host::DosFile& booths, Journal& journal,
+             const Progress& progress) {
   switch (progress.phase) {
     case kUserBlockInFlight: {
       const uint64_t to = journal.plan().KeptBefore(progress.first);
-      const uint64_t kept = journal.plan().KeptBefore(uint64_t{progress.first} + progress.count) - to;
+      const uint64_t kept =
+          journal.plan().KeptBefore(uint64_t{progress.first} + progress.count) - to;
       RestoreBlock(users, journal, to, kept);
       CompactUsers(users, journal, progress.first);
       MoveVotes(booths, journal, 0);
@@ -277,9 +281,7 @@ void RunFrom(host::DosFile& users, host::DosFile& booths, Journal& journal, cons
       MoveVotes(booths, journal, progress.first);
       break;
     case kBoothsDoneTo:
-    default:
-      MoveVotes(booths, journal, progress.first);
-      break;
+    default: MoveVotes(booths, journal, progress.first); break;
   }
   journal.Remove();
 }
@@ -364,7 +366,8 @@ uint32_t CleanupUsersOn(host::DosFile& users, host::DosFile& booths, int inactiv
       std::span<const uint8_t, kUser> bytes(chunk.data() + k * kUser, kUser);
       if (AgeInDays(today, UserRecord::Decode(bytes).LastUsed) < inactivityDays) continue;
       const uint64_t index = from + k;
-      plan.removedBits[index / 8] = static_cast<uint8_t>(plan.removedBits[index / 8] | 1u << (index % 8));
+      plan.removedBits[index / 8] =
+          static_cast<uint8_t>(plan.removedBits[index / 8] | 1u << (index % 8));
       if (index < kMaxUsers) votesMove = true;
       ++removedCount;
     }

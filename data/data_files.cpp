@@ -94,8 +94,8 @@ bool BoothScan::Read(uint32_t record, BoothRecord& booth) {
     booths_.Read(block_.data(), count_);
   }
   const size_t offset = size_t{record - first_} * BoothRecord::kSize;
-  booth = BoothRecord::Decode(std::span<const uint8_t, BoothRecord::kSize>(
-      block_.data() + offset, BoothRecord::kSize));
+  booth = BoothRecord::Decode(
+      std::span<const uint8_t, BoothRecord::kSize>(block_.data() + offset, BoothRecord::kSize));
   return true;
 }
 
@@ -176,7 +176,8 @@ BoothWithAnswers ReadBoothAndAnswers(DataFiles& files, uint32_t record) {
   const int count = AnswerCount(result.Booth);
   result.Answers.reserve(static_cast<size_t>(count));
   for (int j = 0; j < count; ++j)
-    result.Answers.push_back(ReadAnswer(files.Answers, result.Booth.AnswerPos[static_cast<size_t>(j)]));
+    result.Answers.push_back(
+        ReadAnswer(files.Answers, result.Booth.AnswerPos[static_cast<size_t>(j)]));
   return result;
 }
 
@@ -193,7 +194,8 @@ uint32_t AddBooth(DataFiles& files, BoothRecord& booth, std::span<const std::str
     answerFile.Seek(answersBefore);
     answerFile.Truncate();
   });
-  for (size_t j = 0; j < count; ++j) booth.AnswerPos[j] = AppendAnswerLocked(files.Answers, answers[j]);
+  for (size_t j = 0; j < count; ++j)
+    booth.AnswerPos[j] = AppendAnswerLocked(files.Answers, answers[j]);
   if (count < kAnswerSlots) booth.AnswerPos[count] = -1;
   const uint32_t record = AppendBoothLocked(files.Booths, booth);
   host::RemoveExitHandler(undo);

@@ -14,7 +14,6 @@
 namespace data {
 namespace {
 
-
 using Positions = std::array<int32_t, kAnswerSlots>;
 
 PackStepHook g_stepHook = nullptr;
@@ -36,8 +35,9 @@ void Put32(std::string& out, int32_t value) {
 }
 
 int32_t Get32(const uint8_t* bytes) {
-  return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                              static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+      static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
 }
 
 void WriteJournal(const std::vector<Positions>& before, const std::vector<Positions>& after) {
@@ -88,7 +88,8 @@ int CountOf(const Positions& positions) {
 void EraseAndSync(std::string_view name) {
   if (!host::FileExists(name)) return;
   if (int err = host::EraseFile(name); err != 0) host::RunTimeError(err, name);
-  if (int err = host::SyncDirectory(host::ResolvePath(name)); err != 0) host::RunTimeError(err, name);
+  if (int err = host::SyncDirectory(host::ResolvePath(name)); err != 0)
+    host::RunTimeError(err, name);
 }
 
 bool FinishInterruptedPackLocked(host::DosFile& booths) {
@@ -100,7 +101,8 @@ bool FinishInterruptedPackLocked(host::DosFile& booths) {
   // Without PLARK.A$W the rename was done and every booth points into the
   // new PLARK.ASW; without a whole journal no booth was touched yet.
   if (packed && ReadJournal(before, after)) {
-    const uint32_t count = std::min<uint32_t>(static_cast<uint32_t>(before.size()), BoothCount(booths));
+    const uint32_t count =
+        std::min<uint32_t>(static_cast<uint32_t>(before.size()), BoothCount(booths));
     for (uint32_t r = 0; r < count; ++r) {
       const int n = CountOf(before[r]);
       if (n == 0) continue;
@@ -110,7 +112,8 @@ bool FinishInterruptedPackLocked(host::DosFile& booths) {
       // "after" is left alone: it was not updated, or is no longer that booth.
       bool updated = true;
       for (int j = 0; j < n; ++j)
-        if (booth.AnswerPos[static_cast<size_t>(j)] != after[r][static_cast<size_t>(j)]) updated = false;
+        if (booth.AnswerPos[static_cast<size_t>(j)] != after[r][static_cast<size_t>(j)])
+          updated = false;
       if (!updated) continue;
       bool changed = false;
       for (int j = 0; j < n; ++j) {
@@ -156,7 +159,8 @@ class LeftoverGuard {
 void SetPackStepHook(PackStepHook hook) { g_stepHook = hook; }
 
 bool FinishInterruptedPack(host::DosFile& booths, host::DosFile& answers) {
-  if (!host::FileExists(kPackJournalFileName) && !host::FileExists(kPackedAnswerFileName)) return false;
+  if (!host::FileExists(kPackJournalFileName) && !host::FileExists(kPackedAnswerFileName))
+    return false;
   auto boothLock = LockBoothFile(booths);
   ReopenIfReplaced(answers);
   auto answerLock = LockAnswerFile(answers);

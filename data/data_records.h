@@ -39,7 +39,7 @@ struct BoothRecord {
   // entry (the door writes -1) or after all 64.
   std::array<int32_t, kAnswerSlots> AnswerPos{};
   std::array<uint16_t, kAnswerSlots> VoteCount{};
-  uint8_t AllowNew = 0;  // 1: voters may add an answer of their own
+  uint8_t AllowNew = 0;                    // 1: voters may add an answer of their own
   std::array<uint8_t, kMaxUsers> Voted{};  // by UserIndex: 1 = has voted
   std::array<uint8_t, kSize - kReservedOffset> Reserved{};
 

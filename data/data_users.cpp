@@ -43,7 +43,7 @@ int32_t FindUserLocked(host::DosFile& users, const std::string& key, UserRecord&
     users.Read(chunk.data(), n);
     for (size_t k = 0; k < n; ++k) {
       std::span<const uint8_t, UserRecord::kSize> bytes(chunk.data() + k * UserRecord::kSize,
-                                                         UserRecord::kSize);
+                                                        UserRecord::kSize);
       UserRecord user = UserRecord::Decode(bytes);
       if (UserKey(user.Name.Text()) == key) {
         found = user;

@@ -48,7 +48,8 @@ bool SameBooth(const BoothRecord& seen, const BoothRecord& fresh) {
   // Answers may have been added since ("Other" on another node), never moved.
   const int count = AnswerCount(seen);
   if (AnswerCount(fresh) < count) return false;
-  return std::equal(seen.AnswerPos.begin(), seen.AnswerPos.begin() + count, fresh.AnswerPos.begin());
+  return std::equal(seen.AnswerPos.begin(), seen.AnswerPos.begin() + count,
+                    fresh.AnswerPos.begin());
 }
 
 namespace {
@@ -79,14 +80,16 @@ BoothUpdate UpdateBooth(DataFiles& files, uint32_t record, const BoothRecord& se
     auto lock = LockBoothRecord(files.Booths, record);
     if (record < BoothCount(files.Booths)) {
       BoothRecord fresh = ReadBoothLocked(files.Booths, record);
-      if (SameBoothOrMoved(files, seen, seenAnswers, fresh)) return Apply(files, record, fresh, change);
+      if (SameBoothOrMoved(files, seen, seenAnswers, fresh))
+        return Apply(files, record, fresh, change);
     }
   }
   // Deleting a booth moves the later ones down: look below, with the whole
   // file held so nothing moves meanwhile.
   auto lock = LockBoothFile(files.Booths);
   const uint32_t count = BoothCount(files.Booths);
-  for (uint32_t r = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{record} + 1, count)); r-- > 0;) {
+  for (uint32_t r = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{record} + 1, count));
+       r-- > 0;) {
     BoothRecord fresh = ReadBoothLocked(files.Booths, r);
     if (SameBoothOrMoved(files, seen, seenAnswers, fresh)) return Apply(files, r, fresh, change);
   }
@@ -120,14 +123,16 @@ BoothUpdate UpdateBoothForCaller(DataFiles& files, Caller& caller, uint32_t reco
   if (!ResolveCallerLocked(files.Users, caller)) return {BoothChange::NoCaller, record, seen};
   const int32_t userIndex = caller.UserIndex;
   return UpdateBooth(
-      files, record, seen, [&](BoothRecord& fresh) { return change(fresh, userIndex); }, seenAnswers);
+      files, record, seen, [&](BoothRecord& fresh) { return change(fresh, userIndex); },
+      seenAnswers);
 }
 
 Vote CountVote(DataFiles& files, Caller& caller, uint32_t record, const BoothRecord& seen,
                int answer, const std::vector<std::string>* seenAnswers) {
   VoteResult declined = VoteResult::AlreadyVoted;
   BoothUpdate update = UpdateBoothForCaller(
-      files, caller, record, seen, [&](BoothRecord& fresh, int32_t userIndex) {
+      files, caller, record, seen,
+      [&](BoothRecord& fresh, int32_t userIndex) {
         const auto index = static_cast<size_t>(userIndex);
         if (fresh.Voted[index] != 0) return false;
         if (answer < 1 || answer > AnswerCount(fresh)) {
@@ -147,7 +152,8 @@ Vote AddOwnAnswer(DataFiles& files, Caller& caller, uint32_t record, const Booth
                   std::string_view text, const std::vector<std::string>* seenAnswers) {
   VoteResult declined = VoteResult::AlreadyVoted;
   BoothUpdate update = UpdateBoothForCaller(
-      files, caller, record, seen, [&](BoothRecord& fresh, int32_t userIndex) {
+      files, caller, record, seen,
+      [&](BoothRecord& fresh, int32_t userIndex) {
         const auto index = static_cast<size_t>(userIndex);
         if (fresh.Voted[index] != 0) return false;
         const auto count = static_cast<size_t>(AnswerCount(fresh));

@@ -40,11 +40,12 @@ void ClearListRows(Door& door) {
 // A one-second notice at the prompt line, then the frame put back under it.
 void Notice(Door& door, std::string_view text, int frameDashes) {
   const ColorSet& c = door.colors;
-  door.out.ShowAt(4, 21, std::string(kReset) + c.NormalColor + std::string(text) + c.BorderColor +
-                             " \xC3");
+  door.out.ShowAt(
+      4, 21, std::string(kReset) + c.NormalColor + std::string(text) + c.BorderColor + " \xC3");
   Pause(door, 1000);
-  door.out.ShowAt(4, 21, c.BorderColor + std::string(12, ' ') + "\xC3" +
-                             std::string(static_cast<size_t>(frameDashes), '\xC4'));
+  door.out.ShowAt(4, 21,
+                  c.BorderColor + std::string(12, ' ') + "\xC3" +
+                      std::string(static_cast<size_t>(frameDashes), '\xC4'));
 }
 
 // Another node's cleanup may have moved the caller's record down since it
@@ -77,8 +78,9 @@ bool ConfirmAnswer(Door& door, const std::string& text) {
   std::string line = c.BorderColor + "[" + c.HighlightColor + text + c.BorderColor + "] \xC3";
   if (text.size() < 10) line += std::string(10, '\xC4');
   door.out.ShowAt(4, 21, line);
-  door.out.ShowAt(2, 22, c.BorderColor + "\xB4 " + c.NormalColor + "Vote for this? " +
-                             YesNo(c) + c.NormalColor + "? " + c.BorderColor + "\xC3");
+  door.out.ShowAt(2, 22,
+                  c.BorderColor + "\xB4 " + c.NormalColor + "Vote for this? " + YesNo(c) +
+                      c.NormalColor + "? " + c.BorderColor + "\xC3");
   bool yes = AskYesNo(door);
   door.out.ShowAt(2, 22, c.BorderColor + std::string(25, '\xC4'));
   return yes;
@@ -93,9 +95,7 @@ void VoteRefused(Door& door, data::VoteResult result) {
     case data::VoteResult::NoRoom:
       Notice(door, "That topic has no room for another answer!", 32);
       break;
-    default:
-      Notice(door, "That topic is no longer there!", 20);
-      break;
+    default: Notice(door, "That topic is no longer there!", 20); break;
   }
 }
 
@@ -105,7 +105,7 @@ void VoteOnBooth(Door& door, uint32_t record) {
   const ColorSet& c = door.colors;
   TextOutput& out = door.out;
   doorkit::Kit& kit = door.kit;
-  if (record >= data::BoothCount(door.files.Booths)) return;   // removed meanwhile
+  if (record >= data::BoothCount(door.files.Booths)) return;  // removed meanwhile
 
   // The booth, its topic and question.
   ReadBoothIntoBuffer(door, record);
@@ -124,8 +124,8 @@ void VoteOnBooth(Door& door, uint32_t record) {
   const bool other = seen.AllowNew == 1 && count < data::kAnswerSlots;
   bool cut = false;
   for (int k = 1; k <= count; ++k) {
-    out.ShowLine(c.BorderColor + "[" + c.HighlightColor + TwoDigitNumber(k) + c.BorderColor +
-                 "] " + c.NormalColor + answers[static_cast<size_t>(k - 1)]);
+    out.ShowLine(c.BorderColor + "[" + c.HighlightColor + TwoDigitNumber(k) + c.BorderColor + "] " +
+                 c.NormalColor + answers[static_cast<size_t>(k - 1)]);
     bool lineFollows = k < count || other;
     if (k % kPageLines == 0 && lineFollows) {
       if (!AskMore(door)) {
@@ -150,12 +150,10 @@ void VoteOnBooth(Door& door, uint32_t record) {
     // The caller's own answer.
     out.ShowText(kReset);
     BlankHeaders(door);
-    out.ShowCentered(c.BorderColor + "[" + c.HighlightColor + seen.Question.Text() +
-                         c.BorderColor + "]",
-                     5);
-    out.ShowCentered(c.BorderColor + "[" + c.HighlightColor + "Enter New Vote Choice" +
-                         c.BorderColor + "]",
-                     6);
+    out.ShowCentered(
+        c.BorderColor + "[" + c.HighlightColor + seen.Question.Text() + c.BorderColor + "]", 5);
+    out.ShowCentered(
+        c.BorderColor + "[" + c.HighlightColor + "Enter New Vote Choice" + c.BorderColor + "]", 6);
     out.ShowAt(2, 21, c.BorderColor + "\xB4" + std::string(62, ' ') + "\xC3");
     kit.MoveCursor(4, 21);
     std::string typed = kit.InputLine(60, "");
@@ -183,8 +181,9 @@ void VoteOnBooth(Door& door, uint32_t record) {
   }
 
   // The results.
-  out.ShowAt(1, 21, c.BorderColor + "\xDA\xB4 " + c.HighlightColor + "Vote Results " +
-                        c.BorderColor + "\xC3" + std::string(62, '\xC4') + "\xBF");
+  out.ShowAt(1, 21,
+             c.BorderColor + "\xDA\xB4 " + c.HighlightColor + "Vote Results " + c.BorderColor +
+                 "\xC3" + std::string(62, '\xC4') + "\xBF");
   ShowResults(door, vote.Record);
   out.ShowAt(1, 21, PromptFrameLine(c));
 }
@@ -206,9 +205,9 @@ void BoothList(Door& door, ListMode mode) {
     if (mode == ListMode::Vote)
       out.ShowCentered(c.UpperColor + "V" + c.LowerColor + "oting", 5);
     else
-      out.ShowCentered(c.UpperColor + "V" + c.LowerColor + "iew " + c.UpperColor + "R" +
-                           c.LowerColor + "esults",
-                       5);
+      out.ShowCentered(
+          c.UpperColor + "V" + c.LowerColor + "iew " + c.UpperColor + "R" + c.LowerColor + "esults",
+          5);
     out.ShowCentered(c.UpperColor + "A" + c.LowerColor + "vailable " + c.UpperColor + "T" +
                          c.LowerColor + "opics" + c.SymbolColor + ":",
                      6);
@@ -236,11 +235,12 @@ void BoothList(Door& door, ListMode mode) {
 
     // Nothing to list.
     if (listed == 0) {
-      out.ShowAt(4, 21, std::string(kReset) + c.NormalColor +
-                            (mode == ListMode::Vote
-                                 ? "There are no new booths to vote on.  Press any key..."
-                                 : "You have not voted on any booths.  Press any key...") +
-                            c.BorderColor + " \xC3");
+      out.ShowAt(
+          4, 21,
+          std::string(kReset) + c.NormalColor +
+              (mode == ListMode::Vote ? "There are no new booths to vote on.  Press any key..."
+                                      : "You have not voted on any booths.  Press any key...") +
+              c.BorderColor + " \xC3");
       doorkit::WaitForAnyKey(kit);
       out.ShowAt(4, 21, c.BorderColor + std::string(12, ' ') + "\xC3" + std::string(43, '\xC4'));
       return;
@@ -261,7 +261,8 @@ void BoothList(Door& door, ListMode mode) {
       for (;;) {
         out.ShowAt(4, 21, c.NormalColor + "Select: " + c.InputBackColor + "   \b\b\b");
         const uint32_t count = data::BoothCount(booths);
-        chosen = common::TextToLong(kit.InputNumber(common::NumberToText(static_cast<int32_t>(count)), "0"));
+        chosen = common::TextToLong(
+            kit.InputNumber(common::NumberToText(static_cast<int32_t>(count)), "0"));
         if (chosen < 1) return;
         // Another node may have deleted booths since the prompt was put.
         if (static_cast<uint32_t>(chosen) > data::BoothCount(booths)) continue;

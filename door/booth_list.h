@@ -9,8 +9,8 @@ namespace door {
 struct Door;
 
 enum class ListMode {
-  Vote,      // booths the caller has not voted on; vote on one or on all
-  Results,   // booths the caller has voted on; show one's results
+  Vote,     // booths the caller has not voted on; vote on one or on all
+  Results,  // booths the caller has voted on; show one's results
 };
 
 // Pass after pass until the caller selects nothing, the all-new run reaches

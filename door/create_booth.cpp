@@ -34,10 +34,9 @@ void CreateBooth(Door& door) {
 
   // The limit on booths.
   if (static_cast<int64_t>(data::BoothCount(door.files.Booths)) >= config.MaxBooths) {
-    out.ShowAt(2, 21, c.BorderColor + "\xB4 " + c.NormalColor +
-                          "Sorry, the SysOp has set a maximum of " +
-                          common::NumberToText(config.MaxBooths) + " booths" + c.BorderColor +
-                          " \xC3");
+    out.ShowAt(2, 21,
+               c.BorderColor + "\xB4 " + c.NormalColor + "Sorry, the SysOp has set a maximum of " +
+                   common::NumberToText(config.MaxBooths) + " booths" + c.BorderColor + " \xC3");
     Pause(door, 2200);
     return;
   }
@@ -53,15 +52,14 @@ void CreateBooth(Door& door) {
   out.ShowText(kReset);
   BlankHeaders(door);
   out.ShowCentered(c.NormalColor + "Creating New Vote Booth", 5);
-  out.ShowCentered(c.BorderColor + "[" + c.HighlightColor + "Enter Topic" + c.BorderColor + "]",
-                   6);
+  out.ShowCentered(c.BorderColor + "[" + c.HighlightColor + "Enter Topic" + c.BorderColor + "]", 6);
   std::string topic = InputOnPromptLine(door);
   if (topic.empty()) return;
   booth.Topic.Set(FilterText(topic, filter));
 
   out.ShowCentered(std::string(74, ' '), 6);
-  out.ShowCentered(
-      c.BorderColor + "[" + c.HighlightColor + "Enter Question" + c.BorderColor + "]", 6);
+  out.ShowCentered(c.BorderColor + "[" + c.HighlightColor + "Enter Question" + c.BorderColor + "]",
+                   6);
   std::string question = InputOnPromptLine(door);
   if (question.empty()) return;
   booth.Question.Set(FilterText(question, filter));
@@ -87,23 +85,24 @@ void CreateBooth(Door& door) {
       base = i - 1;
       out.ClearWorkArea();
     }
-    out.ShowAt(4, 21, c.NormalColor + "Enter Possible Answer #" + c.HotkeyColor +
-                          TwoDigitNumber(i) + c.BorderColor + " \xC3");
+    out.ShowAt(4, 21,
+               c.NormalColor + "Enter Possible Answer #" + c.HotkeyColor + TwoDigitNumber(i) +
+                   c.BorderColor + " \xC3");
     const int row = i - base + 8;
-    out.ShowAt(1, row, c.BorderColor + "[" + c.HighlightColor + TwoDigitNumber(i) +
-                           c.BorderColor + "] ");
+    out.ShowAt(1, row,
+               c.BorderColor + "[" + c.HighlightColor + TwoDigitNumber(i) + c.BorderColor + "] ");
     std::string typed = kit.InputLine(60, "");
     out.ShowText(kReset);
     std::string answer = typed.empty() ? std::string() : FilterText(typed, filter);
-    out.ShowAt(1, row, std::string(kReset) + c.BorderColor + "[" + c.HighlightColor +
-                           TwoDigitNumber(i) + c.BorderColor + "] \x1b[K" + c.NormalColor +
-                           answer);
+    out.ShowAt(1, row,
+               std::string(kReset) + c.BorderColor + "[" + c.HighlightColor + TwoDigitNumber(i) +
+                   c.BorderColor + "] \x1b[K" + c.NormalColor + answer);
     if (typed.empty()) break;
     if (i > maxAnswers) {
-      out.ShowAt(2, 21, c.BorderColor + "\xB4 " + c.NormalColor +
-                            "Sorry, the SysOp allows at most " +
-                            common::NumberToText(maxAnswers) + " answers per booth" +
-                            c.BorderColor + " \xC3");
+      out.ShowAt(2, 21,
+                 c.BorderColor + "\xB4 " + c.NormalColor + "Sorry, the SysOp allows at most " +
+                     common::NumberToText(maxAnswers) + " answers per booth" + c.BorderColor +
+                     " \xC3");
       Pause(door, 2200);
       out.ShowAt(1, 21, PromptFrameLine(c));
       break;
@@ -114,8 +113,9 @@ void CreateBooth(Door& door) {
 
   // "Other".
   if (count > 1 && count != maxAnswers) {
-    out.ShowAt(4, 21, c.NormalColor + "Allow users to add their own responses (\"Other\")? " +
-                          YesNo(c) + " \xC3" + std::string(15, '\xC4'));
+    out.ShowAt(4, 21,
+               c.NormalColor + "Allow users to add their own responses (\"Other\")? " + YesNo(c) +
+                   " \xC3" + std::string(15, '\xC4'));
     booth.AllowNew = AskYesNo(door) ? 1 : 0;
   } else {
     booth.AllowNew = 1;

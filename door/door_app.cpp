@@ -13,8 +13,8 @@
 #include "doorkit/drop_file.h"
 #include "doorkit/escape_sequence.h"
 #include "doorkit/kit.h"
-#include "host/console.h"
 #include "host/caller_streams.h"
+#include "host/console.h"
 #include "host/exit.h"
 #include "host/sysop_log.h"
 
@@ -68,7 +68,7 @@ class DialogConsole {
     }
   }
   void EndPromptLine() {
-    if (promptOnOwnLine_) return;   // stderr already has the prompt on its own line
+    if (promptOnOwnLine_) return;  // stderr already has the prompt on its own line
     WriteLine("");
   }
 
@@ -217,8 +217,8 @@ void Pause(Door& door, uint16_t milliseconds) {
 }
 
 std::string PromptFrameLine(const ColorSet& colors) {
-  return colors.BorderColor + "\xDA\xB4" + std::string(13, ' ') + "\xC3" +
-         std::string(63, '\xC4') + "\xBF";
+  return colors.BorderColor + "\xDA\xB4" + std::string(13, ' ') + "\xC3" + std::string(63, '\xC4') +
+         "\xBF";
 }
 
 std::string TwoDigitNumber(int32_t n) { return common::ZeroPad(n, 2); }
@@ -273,7 +273,8 @@ void RunDoor(int argc, char** argv) {
   // left half done goes first; PLARK.CFG is whole either way.
   data::RemoveInterruptedSave();
   data::ConfigRecord config;
-  if (data::LoadDoorConfig(config) == data::DoorConfigLoad::NotFound) ConfigurationDialog(preview, clock);
+  if (data::LoadDoorConfig(config) == data::DoorConfigLoad::NotFound)
+    ConfigurationDialog(preview, clock);
 
   // The kit, the caller, the title.
   doorkit::Kit kit(clock, doorkit::SystemDevices());

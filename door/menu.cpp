@@ -33,12 +33,14 @@ struct BarPiece {
   std::string_view text;
 };
 const std::array<std::vector<BarPiece>, 4> kBars = {{
-    {{true, " V"}, {false, "ote on "}, {true, "E"}, {false, "xisting "}, {true, "T"},
+    {{true, " V"},
+     {false, "ote on "},
+     {true, "E"},
+     {false, "xisting "},
+     {true, "T"},
      {false, "opics "}},
-    {{true, " V"}, {false, "iew "}, {true, "V"}, {false, "ote "}, {true, "R"},
-     {false, "esults "}},
-    {{true, " E"}, {false, "nter "}, {true, "N"}, {false, "ew "}, {true, "T"},
-     {false, "opic "}},
+    {{true, " V"}, {false, "iew "}, {true, "V"}, {false, "ote "}, {true, "R"}, {false, "esults "}},
+    {{true, " E"}, {false, "nter "}, {true, "N"}, {false, "ew "}, {true, "T"}, {false, "opic "}},
     {{true, " R"}, {false, "eturn to "}, {true, "BBS "}},
 }};
 
@@ -107,8 +109,7 @@ void MainMenu(Door& door) {
         door.out.ShowText(kReset);
         ShowMainMenuScreen(door.out, open);
         break;
-      case Command::Esc:
-        return;
+      case Command::Esc: return;
       case Command::Enter:
         if (position == 4) return;
         ShowWorkScreen(door.out);

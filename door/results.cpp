@@ -46,8 +46,8 @@ std::string CutToVisible(const std::string& text, size_t width) {
 
 void EnterPrompt(Door& door) {
   const ColorSet& c = door.colors;
-  door.out.ShowAt(71, 21, c.BorderColor + "\xB4 " + c.NormalColor + "enter" + c.BorderColor +
-                              " \xC3");
+  door.out.ShowAt(71, 21,
+                  c.BorderColor + "\xB4 " + c.NormalColor + "enter" + c.BorderColor + " \xC3");
   doorkit::WaitForAnyKey(door.kit);
   door.out.ShowAt(71, 21, c.BorderColor + std::string(9, '\xC4'));
 }
@@ -74,10 +74,10 @@ std::string ResultLine(uint32_t count, uint32_t total, const ColorSet& c) {
     bar.assign(static_cast<size_t>(whole), '\xDB');
     if (half) bar += '\xDD';
   }
-  return c.BorderColor + "[" + c.HighlightColor + common::PadRight(bar, kBarWidth) +
-         c.BorderColor + "] " + c.HotkeyColor + PercentText(count, total) + c.NormalColor +
-         "% " + c.BorderColor + "(" + c.HotkeyColor + std::to_string(count) + c.NormalColor +
-         " Vote" + (count == 1 ? "" : "s") + c.BorderColor + ")";
+  return c.BorderColor + "[" + c.HighlightColor + common::PadRight(bar, kBarWidth) + c.BorderColor +
+         "] " + c.HotkeyColor + PercentText(count, total) + c.NormalColor + "% " + c.BorderColor +
+         "(" + c.HotkeyColor + std::to_string(count) + c.NormalColor + " Vote" +
+         (count == 1 ? "" : "s") + c.BorderColor + ")";
 }
 
 void ShowResults(Door& door, uint32_t record) {
@@ -88,8 +88,8 @@ void ShowResults(Door& door, uint32_t record) {
   out.ClearWorkArea();
   ReadBoothIntoBuffer(door, record);
   const data::BoothRecord& booth = door.booth;
-  out.ShowAt(4, 21, c.NormalColor + "Topic " + common::ZeroPad(static_cast<int32_t>(record + 1), 5) +
-                        " ");
+  out.ShowAt(4, 21,
+             c.NormalColor + "Topic " + common::ZeroPad(static_cast<int32_t>(record + 1), 5) + " ");
   BlankHeaders(door);
   out.ShowCentered(c.NormalColor + booth.Topic.Text(), 5);
   out.ShowCentered(c.NormalColor + booth.Question.Text(), 6);
@@ -107,8 +107,8 @@ void ShowResults(Door& door, uint32_t record) {
   for (int k = 1; k <= answers; ++k) {
     const uint16_t count = booth.VoteCount[static_cast<size_t>(k - 1)];
     std::string text = door.answers[static_cast<size_t>(k - 1)].substr(0, kAnswerWidth);
-    out.ShowText(c.BorderColor + "[" + c.HighlightColor + TwoDigitNumber(k) + c.BorderColor +
-                 "] " + c.NormalColor);
+    out.ShowText(c.BorderColor + "[" + c.HighlightColor + TwoDigitNumber(k) + c.BorderColor + "] " +
+                 c.NormalColor);
     if (count == most) {
       out.ShowText("\x1b[5m");
       // The local emulation would blink only with the next colour code.

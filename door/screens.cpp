@@ -61,18 +61,17 @@ constexpr std::array<const Glyph*, 7> kName = {&kP, &kO, &kL, &kL, &kA, &kR, &kK
 
 constexpr int kTitleLeft = 17;
 constexpr int kTitleTop = 7;
-constexpr int kNameWidth = 7 * kGlyphWidth + 6;   // one column between letters
+constexpr int kNameWidth = 7 * kGlyphWidth + 6;  // one column between letters
 
 // The frame colour step (1-5) of each half row, top to bottom.
-constexpr std::array<int, kGlyphHalfRows> kHalfRowStep = {1, 1, 2, 2, 2, 3, 3,
-                                                          3, 4, 4, 4, 5, 5, 5};
+constexpr std::array<int, kGlyphHalfRows> kHalfRowStep = {1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5};
 
 bool PixelOn(int column, int halfRow) {
   int letter = column / (kGlyphWidth + 1);
   int x = column % (kGlyphWidth + 1);
   if (x == kGlyphWidth) return false;
   return (*kName[static_cast<size_t>(letter)])[static_cast<size_t>(halfRow)]
-             [static_cast<size_t>(x)] == '#';
+                                              [static_cast<size_t>(x)] == '#';
 }
 
 // A frame colour as a background: the bright colours have none, so the dark
@@ -165,14 +164,14 @@ void DrawNameRow(Drawing& drawing, int textRow, const ColorSet& c) {
 // ---- Main menu screen --------------------------------------------------------
 
 struct MenuRow {
-  std::string_view text;   // the item's plain text, spaces included
-  int shade;               // shading blocks at each side
+  std::string_view text;  // the item's plain text, spaces included
+  int shade;              // shading blocks at each side
 };
 constexpr std::array<MenuRow, 4> kMenuRows = {{{" Vote on Existing Topics ", 1},
                                                {" View Vote Results ", 2},
                                                {" Enter New Topic ", 3},
                                                {" Return to BBS ", 4}}};
-constexpr int kItemBoxWidth = 33;   // columns 26-58
+constexpr int kItemBoxWidth = 33;  // columns 26-58
 
 }  // namespace
 
@@ -231,18 +230,18 @@ void ShowMainMenuScreen(TextOutput& out, bool itemThreeOpen) {
     int left = (inner - len) / 2;
     int right = inner - len - left;
     std::string colour = (i == 2 && !itemThreeOpen) ? "\x1b[1;30m" : c.NormalColor;
-    out.ShowLine(at26 + sides[i] + "\xB3" + c.ShadeColor + ShadeLeft(row.shade) +
-                 Rep(left, ' ') + colour + std::string(row.text) + Rep(right, ' ') +
-                 c.ShadeColor + ShadeRight(row.shade) + sides[i] + "\xB3");
+    out.ShowLine(at26 + sides[i] + "\xB3" + c.ShadeColor + ShadeLeft(row.shade) + Rep(left, ' ') +
+                 colour + std::string(row.text) + Rep(right, ' ') + c.ShadeColor +
+                 ShadeRight(row.shade) + sides[i] + "\xB3");
   }
   out.ShowLine(at26 + c.FrameColor1 + "\xC0" + SegmentsIn(c) + Rep(19, ' ') + SegmentsOut(c) +
                c.FrameColor1 + "\xD9");
   // Rows 21 and 22; column 80 of row 21 stays blank (0xFF shows as a space).
   out.ShowText("\x1b[21;1H" + c.FrameColor5 + "\xDA\xB4 " + c.NormalColor + "Use " +
                c.HighlightColor + "Up" + c.BorderColor + "/" + c.HighlightColor + "Dn" +
-               c.NormalColor + " to Select " + c.BorderColor + "\xC3" + Rep(44, '\xC4') +
-               "\xB4 " + c.HotkeyColor + "SPC" + c.HighlightColor + "=" + c.NormalColor +
-               "Help " + c.BorderColor + "\xFF");
+               c.NormalColor + " to Select " + c.BorderColor + "\xC3" + Rep(44, '\xC4') + "\xB4 " +
+               c.HotkeyColor + "SPC" + c.HighlightColor + "=" + c.NormalColor + "Help " +
+               c.BorderColor + "\xFF");
   out.ShowText(c.BorderColor + "\xC0" + Rep(78, '\xC4') + "\xD9");
 }
 
@@ -254,15 +253,15 @@ void ShowWorkScreen(TextOutput& out) {
   out.ShowText(c.BorderColor + "\xB3" + c.ShadeColor + ShadeLeft(4));
   out.ShowText(CentredTitle(title, 70, c));
   out.ShowText(c.ShadeColor + ShadeRight(4) + c.BorderColor + "\xB3");
-  out.ShowText(c.BorderColor + "\xB3" + c.ShadeColor + ShadeLeft(3) + Rep(72, ' ') +
-               ShadeRight(3) + c.BorderColor + "\xB3");
-  out.ShowText(c.BorderColor + "\xB3" + c.ShadeColor + ShadeLeft(2) + Rep(5, ' ') +
-               c.FrameColor1 + "\xC4" + c.FrameColor2 + "\xC4" + c.FrameColor3 + "\xC4" +
-               c.FrameColor4 + "\xC4" + c.FrameColor5 + Rep(56, '\xC4') + c.FrameColor4 +
-               "\xC4" + c.FrameColor3 + "\xC4" + c.FrameColor2 + "\xC4" + c.FrameColor1 +
-               "\xC4" + Rep(5, ' ') + c.ShadeColor + ShadeRight(2) + c.BorderColor + "\xB3");
-  out.ShowText(c.BorderColor + "\xB3" + c.ShadeColor + ShadeLeft(1) + Rep(76, ' ') +
-               ShadeRight(1) + c.BorderColor + "\xB3");
+  out.ShowText(c.BorderColor + "\xB3" + c.ShadeColor + ShadeLeft(3) + Rep(72, ' ') + ShadeRight(3) +
+               c.BorderColor + "\xB3");
+  out.ShowText(c.BorderColor + "\xB3" + c.ShadeColor + ShadeLeft(2) + Rep(5, ' ') + c.FrameColor1 +
+               "\xC4" + c.FrameColor2 + "\xC4" + c.FrameColor3 + "\xC4" + c.FrameColor4 + "\xC4" +
+               c.FrameColor5 + Rep(56, '\xC4') + c.FrameColor4 + "\xC4" + c.FrameColor3 + "\xC4" +
+               c.FrameColor2 + "\xC4" + c.FrameColor1 + "\xC4" + Rep(5, ' ') + c.ShadeColor +
+               ShadeRight(2) + c.BorderColor + "\xB3");
+  out.ShowText(c.BorderColor + "\xB3" + c.ShadeColor + ShadeLeft(1) + Rep(76, ' ') + ShadeRight(1) +
+               c.BorderColor + "\xB3");
   out.ShowText(c.BorderColor + "\xB3" + Rep(78, ' ') + "\xB3");
   out.ShowText(c.BorderColor + "\xC0" + Rep(78, '\xC4') + "\xD9");
   out.ShowText("\x1b[21;1H" + PromptFrameLine(c));
@@ -272,7 +271,7 @@ void ShowWorkScreen(TextOutput& out) {
 void ShowHelpScreen(Door& door) {
   TextOutput& out = door.out;
   const ColorSet& c = door.colors;
-  const std::string indent = Rep(10, ' ');   // the box starts at column 11
+  const std::string indent = Rep(10, ' ');  // the box starts at column 11
   auto side = [&](const std::string& colour, int shade, int inner) {
     out.ShowLine(indent + colour + "\xB3" + c.ShadeColor + ShadeLeft(shade) + Rep(inner, ' ') +
                  ShadeRight(shade) + colour + "\xB3");

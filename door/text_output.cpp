@@ -27,22 +27,39 @@ int HexValue(char c) {
 // The characters that end an escape sequence for "~G" (compared upper-cased).
 bool EndsSequenceForClasses(char c) {
   switch (common::UpperChar(c)) {
-    case '\x0E': case 'A': case 'B': case 'C': case 'D': case 'F': case 'H':
-    case 'J': case 'K': case 'M': case 'S': case 'U':
-      return true;
-    default:
-      return false;
+    case '\x0E':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'F':
+    case 'H':
+    case 'J':
+    case 'K':
+    case 'M':
+    case 'S':
+    case 'U': return true;
+    default: return false;
   }
 }
 
 // The characters that end an escape sequence for StripEscapes (case counts).
 bool EndsSequenceForStrip(char c) {
   switch (c) {
-    case '\x0E': case 'A': case 'B': case 'C': case 'D': case 'H': case 'J':
-    case 'K': case 'f': case 'k': case 'm': case 's': case 'u':
-      return true;
-    default:
-      return false;
+    case '\x0E':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'J':
+    case 'K':
+    case 'f':
+    case 'k':
+    case 'm':
+    case 's':
+    case 'u': return true;
+    default: return false;
   }
 }
 
@@ -128,8 +145,7 @@ std::string ClassColouredForShow(std::string_view text, const ColorSet& colors) 
   return ClassColouredImpl(text, colors, true);
 }
 
-std::string ExpandCodes(std::string_view input, std::string_view userName,
-                        const ColorSet& colors) {
+std::string ExpandCodes(std::string_view input, std::string_view userName, const ColorSet& colors) {
   std::string text(input.substr(0, kMaxText));
   std::replace(text.begin(), text.end(), kHeldTilde, ' ');
 
@@ -140,7 +156,7 @@ std::string ExpandCodes(std::string_view input, std::string_view userName,
     if (p == std::string::npos) break;
     text.erase(p, 1);
     scan = p;
-    if (p >= text.size()) break;   // a lone "~" at the very end is dropped
+    if (p >= text.size()) break;  // a lone "~" at the very end is dropped
     char code = common::UpperChar(text[p]);
     int hex = HexValue(code);
     if (hex > 0) {
@@ -154,7 +170,7 @@ std::string ExpandCodes(std::string_view input, std::string_view userName,
     } else if (code == 'I') {
       text.erase(p, 1);
       text.insert(p, userName);
-      scan = p + userName.size();   // tildes in the name are not codes
+      scan = p + userName.size();  // tildes in the name are not codes
     } else if (code == '~') {
       text[p] = kHeldTilde;
       scan = p + 1;
@@ -176,7 +192,7 @@ std::string ExpandCodes(std::string_view input, std::string_view userName,
     }
     size_t end = i + 1;
     while (end < text.size() && !EndsSequenceForClasses(text[end])) ++end;
-    i = end;   // the closing character goes with the sequence
+    i = end;  // the closing character goes with the sequence
   }
   std::string out = ClassColoured(plain, colors);
   CutToMax(out);
@@ -190,8 +206,10 @@ std::string StripCodes(std::string_view text, std::string_view userName) {
     if (c == '~') {
       if (i + 1 >= text.size()) break;
       char next = text[++i];
-      if (next == '~') out += '~';
-      else if (next == 'I') out += userName;
+      if (next == '~')
+        out += '~';
+      else if (next == 'I')
+        out += userName;
       continue;
     }
     out += (c == kHeldTilde) ? ' ' : c;
@@ -212,9 +230,9 @@ void StripEscapes(std::string& text) {
     while (end < text.size() && !EndsSequenceForStrip(text[end])) ++end;
     if (end < text.size() && text[end] == 'C' && end >= i + 2 && text[i + 1] == '[') {
       std::string_view digits(text.data() + i + 2, end - i - 2);
-      bool allDigits = !digits.empty() && digits.size() <= 3 &&
-                       std::all_of(digits.begin(), digits.end(),
-                                   [](char d) { return common::IsDigit(d); });
+      bool allDigits =
+          !digits.empty() && digits.size() <= 3 &&
+          std::all_of(digits.begin(), digits.end(), [](char d) { return common::IsDigit(d); });
       if (allDigits || digits.empty()) {
         int n = digits.empty() ? 1 : std::stoi(std::string(digits));
         out.append(static_cast<size_t>(n), ' ');

@@ -27,11 +27,11 @@ struct ColorSet {
   std::string BorderColor;
   std::string HotkeyColor;
   std::string UpperColor, LowerColor, DigitColor, SymbolColor;
-  std::string InputBackColor;   // background sequence
+  std::string InputBackColor;  // background sequence
   std::string BarUpperColor, BarLowerColor;
-  std::string BarBackColor;     // background sequence
+  std::string BarBackColor;  // background sequence
   // The frame colours as numbers, for the title screen's dimmed backgrounds.
-  int FrameValue[6] = {0, 0, 0, 0, 0, 0};   // [1]..[5]
+  int FrameValue[6] = {0, 0, 0, 0, 0, 0};  // [1]..[5]
   int InputColorValue = 15;
   int InputBackValue = 1;
 };
@@ -49,8 +49,7 @@ std::string ClassColoured(std::string_view text, const ColorSet& colors);
 std::string ClassColouredForShow(std::string_view text, const ColorSet& colors);
 
 // What ShowText sends for `text`: tilde codes expanded, at most 255 characters.
-std::string ExpandCodes(std::string_view text, std::string_view userName,
-                        const ColorSet& colors);
+std::string ExpandCodes(std::string_view text, std::string_view userName, const ColorSet& colors);
 // What a text shows without colour, to measure its visible length.
 std::string StripCodes(std::string_view text, std::string_view userName);
 // Removes escape sequences; ESC [ n C becomes n spaces.

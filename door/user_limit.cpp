@@ -7,9 +7,9 @@
 namespace door {
 namespace {
 
-const char kLimitRule[] =
-    "\x1b[0;31m\xC4\xC4\x1b[1m[\x1b[37mPollark Error\x1b[31m]\x1b[0;31m";
-const char kLimitLine1[] = " \x1b[1m\xFE \x1b[37mSorry, there is a maximum of 2000 users in Pollark";
+const char kLimitRule[] = "\x1b[0;31m\xC4\xC4\x1b[1m[\x1b[37mPollark Error\x1b[31m]\x1b[0;31m";
+const char kLimitLine1[] =
+    " \x1b[1m\xFE \x1b[37mSorry, there is a maximum of 2000 users in Pollark";
 const char kLimitLine2[] = " \x1b[1m\xFE \x1b[37mYou have exceeded this limit, returning to BBS...";
 
 }  // namespace

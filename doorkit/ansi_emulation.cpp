@@ -12,11 +12,20 @@ constexpr int AnsiToPcBright[8] = {8, 12, 10, 14, 9, 13, 11, 15};
 
 bool IsFinal(uint8_t c) {
   switch (c) {
-    case 14: case 'A': case 'B': case 'C': case 'D': case 'H': case 'J': case 'K':
-    case 'f': case 'k': case 'm': case 's': case 'u':
-      return true;
-    default:
-      return false;
+    case 14:
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'J':
+    case 'K':
+    case 'f':
+    case 'k':
+    case 'm':
+    case 's':
+    case 'u': return true;
+    default: return false;
   }
 }
 
@@ -62,7 +71,7 @@ void AnsiEmulation::EmulateChar(uint8_t c) {
     if (c == 13 || c == 10 || c == 8)
       screen_.Write(c);
     else
-      screen_.PutRaw(c);   // control characters show as their CP437 glyphs
+      screen_.PutRaw(c);  // control characters show as their CP437 glyphs
     return;
   }
   if (AfterEsc_ && c != '[') {
@@ -139,19 +148,15 @@ void AnsiEmulation::RunSequence() {
       break;
     }
     case 'J':
-    case 'm':
-      ColorSequence();
-      break;
+    case 'm': ColorSequence(); break;
     case 'K':
-    case 'k':
-      screen_.ClearToEndOfLine();
-      break;
+    case 'k': screen_.ClearToEndOfLine(); break;
     case 's':
       SavedColumn_ = x;
       SavedRow_ = y;
       break;
     case 'u':
-      screen_.GotoXY(SavedColumn_, SavedRow_);   // (0, 0) before any save: ignored
+      screen_.GotoXY(SavedColumn_, SavedRow_);  // (0, 0) before any save: ignored
       break;
     case 14:
       if (music_ != nullptr && EscBuffer_.size() > 3)
@@ -203,8 +208,8 @@ void AnsiEmulation::ApplyParameter(int n) {
 }
 
 void AnsiEmulation::ColorSequence() {
-  if (EscBuffer_ == "[0m") Blink_ = false;   // a 0 inside a longer sequence keeps blinking
-  const size_t end = EscBuffer_.size();       // the final character is at `end`
+  if (EscBuffer_ == "[0m") Blink_ = false;  // a 0 inside a longer sequence keeps blinking
+  const size_t end = EscBuffer_.size();     // the final character is at `end`
   size_t pos = 2;
   while (pos < end) {
     int digits = 0;

@@ -23,7 +23,7 @@ class AnsiEmulation {
 
   // Draws or interprets one character. Never called with the bell (7).
   void EmulateChar(uint8_t c);
-  void EmulateText(std::string_view text);   // EmulateChar for each byte
+  void EmulateText(std::string_view text);  // EmulateChar for each byte
 
   // What InitDorvik resets: no sequence being collected, bold and blink off.
   void Reset();
@@ -41,7 +41,7 @@ class AnsiEmulation {
   void RunSequence();
   void ColorSequence();
   void ApplyParameter(int n);
-  int NumberAt(size_t pos, int* digits) const;   // 1-based position in EscBuffer_
+  int NumberAt(size_t pos, int* digits) const;  // 1-based position in EscBuffer_
   void SetColor(int c);
   void SetBackground(int b);
 
@@ -50,10 +50,10 @@ class AnsiEmulation {
 
   bool InEscape_ = false;
   bool AfterEsc_ = false;
-  std::string EscBuffer_;   // at most kEscBufferSize characters, from the "["
+  std::string EscBuffer_;  // at most kEscBufferSize characters, from the "["
   bool Bold_ = false;
   bool Blink_ = false;
-  int CurrentFg_ = 0;       // ANSI colour number 0..7
+  int CurrentFg_ = 0;  // ANSI colour number 0..7
   bool ResetSeen_ = false;
   bool AttrTouched_ = false;
   bool FgGiven_ = false;

@@ -14,13 +14,12 @@ constexpr std::array<uint16_t, 85> BuildNoteFrequency() {
   std::array<uint16_t, 85> table{};
   for (int i = 0; i < 12; ++i) {
     table[1 + i] = static_cast<uint16_t>(base[i] / 2);
-    for (int k = 1; k <= 6; ++k)
-      table[12 * k + 1 + i] = static_cast<uint16_t>(base[i] << (k - 1));
+    for (int k = 1; k <= 6; ++k) table[12 * k + 1 + i] = static_cast<uint16_t>(base[i] << (k - 1));
   }
   return table;
 }
 
-constexpr int NoteSemitone[7] = {9, 11, 0, 2, 4, 5, 7};   // A .. G
+constexpr int NoteSemitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A .. G
 
 // The speaker's own limit: frequencies this low make no sound.
 constexpr double kInaudibleHz = 18.0;
@@ -33,7 +32,6 @@ uint32_t Millis(double ms) {
   return static_cast<uint32_t>(ms + 1e-9);
 }
 
-
 }  // namespace
 
 const std::array<uint16_t, 85> NoteFrequency = BuildNoteFrequency();
@@ -45,12 +43,10 @@ void AnsiMusic::PlayMusic(std::string_view music) {
   std::string text(music.substr(0, 255));
   if (text.size() < 255) text.push_back(' ');
   const size_t length = text.size();
-  size_t pos = 0;   // 0-based; commands start while pos + 1 < length
+  size_t pos = 0;  // 0-based; commands start while pos + 1 < length
   uint32_t budget = kMaxSequenceMs;
 
-  auto at = [&](size_t i) -> uint8_t {
-    return i < length ? static_cast<uint8_t>(text[i]) : 0;
-  };
+  auto at = [&](size_t i) -> uint8_t { return i < length ? static_cast<uint8_t>(text[i]) : 0; };
   // Digits as a 16-bit number, as many as follow; `found` tells if any did.
   auto readNumber = [&](bool* found) -> uint16_t {
     uint16_t n = 0;
@@ -89,14 +85,14 @@ void AnsiMusic::PlayMusic(std::string_view music) {
       const uint8_t next = at(pos);
       if (next == '#' || next == '+') {
         ++pos;
-        f = NoteFrequency[index + 1];   // at most entry 84 (B of octave 6)
+        f = NoteFrequency[index + 1];  // at most entry 84 (B of octave 6)
       } else if (next == '-') {
         ++pos;
-        f = index > 0 ? NoteFrequency[index - 1] : 0;   // below the table: silent
+        f = index > 0 ? NoteFrequency[index - 1] : 0;  // below the table: silent
       }
       if (common::IsDigit(at(pos))) {
         const uint16_t n = readNumber(&found);
-        if (n > 0) {   // a length of 0 keeps the default
+        if (n > 0) {  // a length of 0 keeps the default
           const double part = (1.0 / n) / 0.25;
           on = Millis(s.MusicArticulation * s.MusicBeatMs * part);
           off = Millis((1 - s.MusicArticulation) * part * s.MusicBeatMs);
@@ -108,7 +104,7 @@ void AnsiMusic::PlayMusic(std::string_view music) {
           factor *= 1.5;
           ++pos;
         }
-        on = Millis(on * factor);   // dots lengthen only the sounding part
+        on = Millis(on * factor);  // dots lengthen only the sounding part
       }
       play(f, on, off);
     } else if (c == 'O') {
@@ -123,12 +119,15 @@ void AnsiMusic::PlayMusic(std::string_view music) {
       if (n > 0) s.MusicLength = 1.0 / n;
     } else if (c == 'T') {
       const uint16_t n = readNumber(&found);
-      if (n > 0) s.MusicBeatMs = (60.0 / n) * 1000.0;   // T0 keeps the tempo
+      if (n > 0) s.MusicBeatMs = (60.0 / n) * 1000.0;  // T0 keeps the tempo
     } else if (c == 'M') {
-      const uint8_t x = at(pos++);   // not upper-cased
-      if (x == 'N') s.MusicArticulation = 0.875;
-      else if (x == 'L') s.MusicArticulation = 1.0;
-      else if (x == 'S') s.MusicArticulation = 0.75;
+      const uint8_t x = at(pos++);  // not upper-cased
+      if (x == 'N')
+        s.MusicArticulation = 0.875;
+      else if (x == 'L')
+        s.MusicArticulation = 1.0;
+      else if (x == 'S')
+        s.MusicArticulation = 0.75;
     } else if (c == 'N') {
       const uint16_t n = readNumber(&found);
       if (n >= 1 && n <= 84) {

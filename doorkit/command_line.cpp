@@ -18,9 +18,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         cl.NodeNumber =
             arg.size() >= 3 && common::IsDigit(arg[2]) ? static_cast<int16_t>(arg[2] - '0') : -1;
         break;
-      case '1':
-        cl.ForceDorinfo1 = true;
-        break;
+      case '1': cl.ForceDorinfo1 = true; break;
       case '!':
         cl.ForceDoorSys = true;
         cl.ForceDoor32 = false;
@@ -29,9 +27,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         cl.ForceDoor32 = true;
         cl.ForceDoorSys = false;
         break;
-      case '@':
-        cl.ForcedTasker = arg.size() >= 3 ? common::UpperChar(arg[2]) : 0;
-        break;
+      case '@': cl.ForcedTasker = arg.size() >= 3 ? common::UpperChar(arg[2]) : 0; break;
       case 'P': {
         // Kept whole: a Linux path is often longer than a DOS string held.
         std::string path = arg.substr(2);
@@ -43,8 +39,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       case 'S':
         if (!ParseLong(std::string_view(arg).substr(2), sliceFigure)) sliceFigure = -1;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   cl.SliceInterval = sliceFigure / 100.0;

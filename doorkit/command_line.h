@@ -14,9 +14,9 @@ struct CommandLine {
   std::string DropPath;
   bool ForceDorinfo1 = false;
   bool ForceDoorSys = false;
-  bool ForceDoor32 = false;     // -3; the later of -! and -3 counts
-  char ForcedTasker = 0;        // upper-cased third character of -@, 0 when none
-  double SliceInterval = 1.0;   // -S figure / 100
+  bool ForceDoor32 = false;    // -3; the later of -! and -3 counts
+  char ForcedTasker = 0;       // upper-cased third character of -@, 0 when none
+  double SliceInterval = 1.0;  // -S figure / 100
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

@@ -31,7 +31,8 @@ int16_t PortNumber(const std::string& line) {
 uint16_t LeadingSpeed(const std::string& line) {
   uint32_t value = 0;
   size_t i = 0;
-  for (; i < line.size() && IsDigit(line[i]); ++i) value = value * 10 + static_cast<uint32_t>(line[i] - '0');
+  for (; i < line.size() && IsDigit(line[i]); ++i)
+    value = value * 10 + static_cast<uint32_t>(line[i] - '0');
   if (i == 0) return 0xFFFF;  // no digits reads as -1
   return static_cast<uint16_t>(value & 0xFFFF);
 }
@@ -72,10 +73,13 @@ bool ReadRealLine(DropFileReader& reader, double& out) {
   return text.empty() || ParseReal(text, out);
 }
 
-uint16_t LowBits(int32_t value) { return static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFF); }
+uint16_t LowBits(int32_t value) {
+  return static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFF);
+}
 
 bool IsLockedRateFlag(std::string_view token) {
-  return token.size() == 1 && (common::UpperChar(token[0]) == 'Y' || common::UpperChar(token[0]) == 'N');
+  return token.size() == 1 &&
+         (common::UpperChar(token[0]) == 'Y' || common::UpperChar(token[0]) == 'N');
 }
 
 }  // namespace
@@ -177,7 +181,8 @@ DropFileError ReadDoorSys(DropFileReader& reader, CallInfo& info) {
 
 DropFileError ReadDoor32(DropFileReader& reader, CallInfo& info) {
   int32_t commType = 0, handle = 0, bps = 0, security = 0, emulation = 0, node = 0;
-  if (!ReadNumberLine(reader, commType) || commType < 0 || commType > 2) return DropFileError::BadNumber;
+  if (!ReadNumberLine(reader, commType) || commType < 0 || commType > 2)
+    return DropFileError::BadNumber;
   if (!ReadNumberLine(reader, handle)) return DropFileError::BadNumber;
   if (!ReadNumberLine(reader, bps)) return DropFileError::BadNumber;
   info.BbsName = reader.ReadText();
@@ -232,8 +237,9 @@ void SettleNames(CallInfo& info, DropFileKind kind) {
 
 bool OpenDropFile(const CommandLine& cl, host::TextReader& text, DropFileKind& kind,
                   std::string& fileName) {
-  kind = cl.ForceDoor32 ? DropFileKind::Door32
-                        : cl.ForceDoorSys ? DropFileKind::DoorSys : DropFileKind::Dorinfo;
+  kind = cl.ForceDoor32    ? DropFileKind::Door32
+         : cl.ForceDoorSys ? DropFileKind::DoorSys
+                           : DropFileKind::Dorinfo;
   fileName = DropFileName(cl);
   if (text.TryOpen(fileName) == 0) return true;
   if (kind == DropFileKind::Door32 || text.TryOpen(Door32FileName(cl)) != 0) return false;

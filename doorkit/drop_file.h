@@ -31,7 +31,7 @@ class DropFileReader {
   std::string ReadToken();
 
  private:
-  bool Load();   // false at the end of the file
+  bool Load();  // false at the end of the file
 
   std::function<bool(std::string&)> nextLine_;
   std::string current_;

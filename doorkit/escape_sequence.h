@@ -11,9 +11,9 @@ class Kit;
 
 struct EscapeKey {
   enum class Kind {
-    Lone,       // Esc and nothing after it
-    Sequence,   // a whole CSI or SS3 sequence; `key` is its final byte
-    Other,      // Esc, then `key`, an ordinary key
+    Lone,      // Esc and nothing after it
+    Sequence,  // a whole CSI or SS3 sequence; `key` is its final byte
+    Other,     // Esc, then `key`, an ordinary key
   };
   Kind kind = Kind::Lone;
   uint8_t key = 0;

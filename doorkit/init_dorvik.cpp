@@ -7,8 +7,8 @@
 #include "doorkit/command_line.h"
 #include "doorkit/drop_file.h"
 #include "doorkit/kit.h"
-#include "host/dos_error.h"
 #include "host/caller_streams.h"
+#include "host/dos_error.h"
 #include "host/dos_file.h"
 #include "host/exit.h"
 #include "host/line.h"
@@ -25,7 +25,8 @@ bool UsageWanted(const CommandLine& cl) { return !cl.HasParameters && !FileOpens
 // The line DOOR32.SYS hands over: its descriptor when the door inherited it,
 // else "" (stdin/stdout).
 std::string DropFileLine(const CallInfo& info) {
-  if (info.CommType < 1 || info.CommHandle < 0 || !host::InheritedDescriptor(info.CommHandle)) return "";
+  if (info.CommType < 1 || info.CommHandle < 0 || !host::InheritedDescriptor(info.CommHandle))
+    return "";
   return (info.CommType == 2 ? "telnet:" : "fd:") + std::to_string(info.CommHandle);
 }
 
@@ -96,7 +97,8 @@ void Kit::EndWithMissingDropFile(const CommandLine& cl) {
           {{9, " Dorvik Error: Dropfile not found"}},
           {{1, Rule()}},
           {{9, " \xFE "}, {15, "Cannot find " + Info.DropPath + DropFileBaseName(cl) + "!"}},
-          {{9, " \xFE "}, {15, "Please ensure that you specify the correct path with the -P parameter"}},
+          {{9, " \xFE "},
+           {15, "Please ensure that you specify the correct path with the -P parameter"}},
           {{1, Rule()}},
       },
       true);

@@ -42,7 +42,9 @@ double Kit::TimeLeft() {
   return Info.TimeAllowed - (now - Info.CallStart);
 }
 
-bool Kit::StatusDue() { return !inRefresh_ && SecondsSince(Info.LastStatusTime) >= kStatusInterval; }
+bool Kit::StatusDue() {
+  return !inRefresh_ && SecondsSince(Info.LastStatusTime) >= kStatusInterval;
+}
 
 void Kit::StatusPreamble() {
   if (StatusDue()) RefreshStatus();
@@ -101,8 +103,10 @@ double Kit::OutputStalled(bool progressed) {
   if (TimeLeft() <= 0) return -1;
   Console().Present();
   double timeout = SleepUntilElapsed(stallStart_, Info.InactivityLimit);
-  if (ending_) timeout = std::min(timeout, TimeLeft() + kWakeMargin);
-  else timeout = std::min(timeout, SleepUntilElapsed(Info.LastStatusTime, kStatusInterval));
+  if (ending_)
+    timeout = std::min(timeout, TimeLeft() + kWakeMargin);
+  else
+    timeout = std::min(timeout, SleepUntilElapsed(Info.LastStatusTime, kStatusInterval));
   return std::max(timeout, kWakeMargin);
 }
 
@@ -134,7 +138,8 @@ uint8_t Kit::WaitKey() {
       // Nothing yet: sleep until input or the next thing that falls due.
       double timeout = SleepUntilElapsed(Info.LastStatusTime, kStatusInterval);
       if (!warned) timeout = std::min(timeout, SleepUntilElapsed(start, Info.InactivityLimit));
-      timeout = std::min(timeout, SleepUntilElapsed(start, Info.InactivityLimit + kWarningToHangUp));
+      timeout =
+          std::min(timeout, SleepUntilElapsed(start, Info.InactivityLimit + kWarningToHangUp));
       timeout = std::max(timeout, kWakeMargin);
       host::Line* line = nullptr;
       if (!IsLocal()) {

@@ -45,8 +45,8 @@ struct KitDevices {
   std::function<std::unique_ptr<host::Console>(host::ConsoleKind)> OpenConsole;
   // `dropFileLine` is the line kind the drop file names (DOOR32.SYS), used
   // when DORVIK_COM<n> names none; empty means stdin/stdout.
-  std::function<std::unique_ptr<host::Line>(int comNumber, uint32_t bps, std::string_view dropFileLine,
-                                            std::string* error)>
+  std::function<std::unique_ptr<host::Line>(int comNumber, uint32_t bps,
+                                            std::string_view dropFileLine, std::string* error)>
       OpenLine;
   std::function<std::unique_ptr<host::Speaker>()> OpenSpeaker;
   // Blocks until the line or the console has input, the clock is moved or
@@ -71,8 +71,8 @@ CallPreview PreviewCall(const std::vector<std::string>& args);
 host::ConsoleKind ConsoleKindFor(bool local);
 
 // Status bar helpers.
-std::string TwoDigits(int32_t n);              // exactly two characters
-std::string FormatTimeLeft(double seconds);    // HH:MM:SS, hours above 12 lose 12
+std::string TwoDigits(int32_t n);            // exactly two characters
+std::string FormatTimeLeft(double seconds);  // HH:MM:SS, hours above 12 lose 12
 
 class Kit {
  public:
@@ -89,7 +89,7 @@ class Kit {
 
   // ---- Start-up --------------------------------------------------------
   void InitDorvik(int argc, char** argv);
-  void InitDorvik(const std::vector<std::string>& args);   // args without the program name
+  void InitDorvik(const std::vector<std::string>& args);  // args without the program name
   // A console the program opened before InitDorvik (the door's
   // configuration dialog); the kit then keeps using it.
   void UseConsole(std::unique_ptr<host::Console> console);
@@ -101,7 +101,7 @@ class Kit {
   bool FossilInit(int port, std::string_view dropFileLine = {});
   void FossilSetLine(int port, uint16_t bps);
   void FossilSendChar(int port, uint8_t ch);
-  int FossilReadChar(int port);           // -1 once the line is gone
+  int FossilReadChar(int port);  // -1 once the line is gone
   bool FossilDataReady(int port);
   bool FossilCarrier(int port);
   void FossilDeinit(int port);
@@ -127,13 +127,13 @@ class Kit {
   void StuffKey(uint8_t ch);
 
   // ---- Multitasker (detection gives type 0 on Linux) ---------------------
-  void DetectTasker(char forcedTasker);   // 0: none forced
+  void DetectTasker(char forcedTasker);  // 0: none forced
   bool SliceDue();
   void SliceTick();
   void ReleaseTimeSlice();
 
   // ---- Status bar (rows 24 and 25 of the local screen) -------------------
-  void WriteStatusLine(int row, std::string_view text);   // row 1 or 2
+  void WriteStatusLine(int row, std::string_view text);  // row 1 or 2
   void WriteStatusText(int column, int row, uint8_t attribute, std::string_view text);
   // The two rows of status page `mode` (1..3) as RefreshStatus draws them.
   std::array<std::string, 2> StatusPage(int mode);
@@ -161,9 +161,9 @@ class Kit {
 
   // ---- What the kit runs on ------------------------------------------------
   host::Clock& Clock() { return clock_; }
-  host::Console& Console();                 // the sysop's console (opened on first use)
+  host::Console& Console();  // the sysop's console (opened on first use)
   host::TextScreen& Screen() { return Console().Screen(); }
-  host::Line* Line() { return line_.get(); }   // null in a local call
+  host::Line* Line() { return line_.get(); }  // null in a local call
   host::Speaker& Speaker();
   AnsiEmulation& Emulation();
   AnsiMusic& Music();
@@ -182,8 +182,8 @@ class Kit {
   // The start-up's own parts.
   [[noreturn]] void EndWithUsage();
   [[noreturn]] void EndWithMissingDropFile(const CommandLine& commandLine);
-  void StartCallValues();       // the call clock and the drop-file fields' start values
-  void OpenCallersLine();       // a remote call's line, or the FOSSIL error screen
+  void StartCallValues();  // the call clock and the drop-file fields' start values
+  void OpenCallersLine();  // a remote call's line, or the FOSSIL error screen
   void WriteConsoleScreenLine(const ScreenLine& pieces);
   // How long to sleep until SecondsSince(earlier) reaches `seconds` on the
   // tick clock (0 when it already has).
@@ -202,7 +202,7 @@ class Kit {
   KitDevices devices_;
   std::unique_ptr<host::Console> console_;
   std::unique_ptr<host::Line> line_;
-  std::string lineError_;   // why the caller's line could not be opened
+  std::string lineError_;  // why the caller's line could not be opened
   std::unique_ptr<host::Speaker> speaker_;
   std::unique_ptr<AnsiMusic> music_;
   std::unique_ptr<AnsiEmulation> emulation_;
@@ -210,8 +210,8 @@ class Kit {
   int exitToken_ = -1;
   int consoleExitToken_ = -1;
   bool inRefresh_ = false;
-  bool ending_ = false;          // the end-of-program handler runs
-  double stallStart_ = 0;        // when the caller last took output
+  bool ending_ = false;    // the end-of-program handler runs
+  double stallStart_ = 0;  // when the caller last took output
   bool lineReleased_ = false;
   int savedFg_ = 7, savedBg_ = 0;
 };

@@ -5,7 +5,8 @@ namespace doorkit {
 KitDevices SystemDevices() {
   KitDevices devices;
   devices.OpenConsole = [](host::ConsoleKind kind) { return host::OpenConsole(kind); };
-  devices.OpenLine = [](int comNumber, uint32_t bps, std::string_view dropFileLine, std::string* error) {
+  devices.OpenLine = [](int comNumber, uint32_t bps, std::string_view dropFileLine,
+                        std::string* error) {
     return host::OpenLine(comNumber, bps, error, dropFileLine);
   };
   devices.OpenSpeaker = [] { return host::OpenSpeaker(); };

@@ -44,7 +44,7 @@ void ScreenSlots::SaveScreen(uint8_t slot) {
 void ScreenSlots::RestoreScreen(uint8_t slot) {
   if (slot == 0 || slot > kSlots) RangeError(18, "Restore_Screen", slot, "restore");
   std::unique_ptr<ScreenCopy> copy = std::move(slots_[slot - 1]);
-  if (copy == nullptr) return;   // nothing saved there: leave the screen alone
+  if (copy == nullptr) return;  // nothing saved there: leave the screen alone
   screen_.SetAttribute(copy->TextAttribute);
   screen_.Video() = copy->Screen;
   // The window first, then the cursor inside it: the cursor comes back to

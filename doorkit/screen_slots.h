@@ -13,10 +13,10 @@
 namespace doorkit {
 
 struct ScreenCopy {
-  uint8_t CursorColumn;   // 1-based, inside the saved window
+  uint8_t CursorColumn;  // 1-based, inside the saved window
   uint8_t CursorRow;
   uint8_t TextAttribute;
-  uint16_t WindowUpperLeft;    // low byte column, high byte row, from 0
+  uint16_t WindowUpperLeft;  // low byte column, high byte row, from 0
   uint16_t WindowLowerRight;
   std::array<uint8_t, host::kVideoBytes> Screen;
 };

@@ -9,7 +9,7 @@
 namespace doorkit {
 namespace {
 
-constexpr uint8_t kStatusAttribute = 0x1F;   // white on blue
+constexpr uint8_t kStatusAttribute = 0x1F;  // white on blue
 constexpr int kDoorWindowBottom = 23;
 // 79 blanks, not 80: a character in column 80 of row 25 would scroll the screen.
 constexpr int kStatusWidth = 79;
@@ -41,7 +41,7 @@ std::string TwoDigits(int32_t n) {
 
 std::string FormatTimeLeft(double t) {
   if (!(t > 0)) t = 0;
-  if (t > 2e9) t = 2e9;   // keep the whole parts inside 32 bits
+  if (t > 2e9) t = 2e9;  // keep the whole parts inside 32 bits
   double wholeMinutes = std::floor(t / 60);
   double wholeHours = std::floor(t / 3600);
   auto seconds = static_cast<int32_t>(std::floor(t - 60 * wholeMinutes));
@@ -54,21 +54,22 @@ std::string FormatTimeLeft(double t) {
 std::array<std::string, 2> Kit::StatusPage(int mode) {
   switch (mode) {
     case 2:
-      return {"Location: " + common::PadRight(Info.UserLocation, 54) + "ANSI: " +
-                  common::PadLeft(Info.AnsiEnabled ? "On" : "Off", 8),
-              "Security: " + common::PadRight(std::to_string(Info.SecurityLevel), 54) + "Port: " +
-                  common::PadLeft(std::to_string(Info.ComPort), 8)};
+      return {"Location: " + common::PadRight(Info.UserLocation, 54) +
+                  "ANSI: " + common::PadLeft(Info.AnsiEnabled ? "On" : "Off", 8),
+              "Security: " + common::PadRight(std::to_string(Info.SecurityLevel), 54) +
+                  "Port: " + common::PadLeft(std::to_string(Info.ComPort), 8)};
     case 3:
       return {" F1 Info Bar    F2 Info Bar 2  F3 Hotkeys     F4 Forced Exit   F5 Beep User",
               " F6 Disconnect  F7 Line Noise  F8 DOS Shell   F9 Tasker Setup  F10 Chat Mode"};
     default: {
-      std::string title = Info.ProgramTitle.empty()
-                              ? "Node: " + std::to_string(Info.NodeNumber)
-                              : Info.ProgramTitle + " (Node " + std::to_string(Info.NodeNumber) + ")";
-      auto titleWidth = static_cast<uint16_t>(Info.TaskerName.size() < 61 ? 61 - Info.TaskerName.size() : 0);
+      std::string title = Info.ProgramTitle.empty() ? "Node: " + std::to_string(Info.NodeNumber)
+                                                    : Info.ProgramTitle + " (Node " +
+                                                          std::to_string(Info.NodeNumber) + ")";
+      auto titleWidth =
+          static_cast<uint16_t>(Info.TaskerName.size() < 61 ? 61 - Info.TaskerName.size() : 0);
       return {common::PadRight(Info.UserName, 54) + "[F3=Help] Time: " + FormatTimeLeft(TimeLeft()),
-              common::PadRight(title, titleWidth) + "[" + Info.TaskerName + "] BPS : " +
-                  common::PadLeft(std::to_string(Info.Bps), 8)};
+              common::PadRight(title, titleWidth) + "[" + Info.TaskerName +
+                  "] BPS : " + common::PadLeft(std::to_string(Info.Bps), 8)};
     }
   }
 }

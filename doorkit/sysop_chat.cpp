@@ -11,7 +11,7 @@
 namespace doorkit {
 namespace {
 
-constexpr char kChatColor[] = "\x1b[1;34m";   // bright blue: all chat text
+constexpr char kChatColor[] = "\x1b[1;34m";  // bright blue: all chat text
 constexpr char kWhite[] = "\x1b[1;37m";
 constexpr size_t kWrapColumn = 79;
 
@@ -21,7 +21,7 @@ void Send(Kit& kit, std::string_view text) { kit.SendString(text); }
 
 void SysopChat(Kit& kit) {
   CallInfo& info = kit.Info;
-  if (info.InChat) return;   // F10 inside the chat
+  if (info.InChat) return;  // F10 inside the chat
   info.InChat = true;
   size_t col = 0;
   std::string line;
@@ -36,7 +36,7 @@ void SysopChat(Kit& kit) {
   for (;;) {
     uint8_t key = kit.WaitKey();
     bool fromCaller = info.LastKeyRemote;
-    if (key == 27 && !fromCaller) break;   // only the sysop ends the chat
+    if (key == 27 && !fromCaller) break;  // only the sysop ends the chat
 
     if (key == 8 || key == 127) {  // DEL is many terminals' Backspace
       if (col == 0) continue;

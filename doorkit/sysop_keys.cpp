@@ -107,8 +107,8 @@ void LineNoise(Kit& kit) {
   host::LocalDateTime now = kit.Clock().Local();
   auto fine = static_cast<uint64_t>(kit.Clock().Monotonic() * 1e6);
   std::seed_seq seed{static_cast<uint32_t>(now.hundredths), static_cast<uint32_t>(now.second),
-                     static_cast<uint32_t>(now.minute), static_cast<uint32_t>(now.hour),
-                     static_cast<uint32_t>(now.day), static_cast<uint32_t>(fine),
+                     static_cast<uint32_t>(now.minute),     static_cast<uint32_t>(now.hour),
+                     static_cast<uint32_t>(now.day),        static_cast<uint32_t>(fine),
                      static_cast<uint32_t>(fine >> 32)};
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> count(0, 63);

@@ -14,9 +14,9 @@ class Kit;
 // the line's buffer.
 bool ConfirmPrompt(Kit& kit, std::string_view text);
 
-void ForcedExit(Kit& kit);   // F4: ends the program (exit code 0) when confirmed
-void BeepSysop(Kit& kit);    // F5: local speaker only; the caller gets nothing
-void Disconnect(Kit& kit);   // F6: hangs up and ends the program when confirmed
-void LineNoise(Kit& kit);    // F7: 0-63 random bytes, never a BEL
+void ForcedExit(Kit& kit);  // F4: ends the program (exit code 0) when confirmed
+void BeepSysop(Kit& kit);   // F5: local speaker only; the caller gets nothing
+void Disconnect(Kit& kit);  // F6: hangs up and ends the program when confirmed
+void LineNoise(Kit& kit);   // F7: 0-63 random bytes, never a BEL
 
 }  // namespace doorkit

@@ -17,15 +17,21 @@ namespace {
 // The codes a caller's terminal acts on; every other low code is a glyph.
 bool IsControl(uint8_t ch) {
   switch (ch) {
-    case 0: case 7: case 8: case 9: case 10: case 12: case 13: case 27: case 127:
-      return true;
-    default:
-      return false;
+    case 0:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 12:
+    case 13:
+    case 27:
+    case 127: return true;
+    default: return false;
   }
 }
 // A sequence longer than this is no sequence the door sends.
 constexpr size_t kMostParameters = 32;
-constexpr uint8_t kMusicEnd = 14;   // Ctrl-N ends ANSI music
+constexpr uint8_t kMusicEnd = 14;  // Ctrl-N ends ANSI music
 }  // namespace
 
 void CallerOutput::Glyph(uint8_t ch, std::string& out) {
@@ -90,7 +96,7 @@ void Utf8Input::Put(uint8_t byte, std::string& out) {
     if (ch >= 0x80) out.push_back(static_cast<char>(ch));
     return;
   }
-  missing_ = 0;   // a sequence cut short is dropped
+  missing_ = 0;  // a sequence cut short is dropped
   if (byte < 0x80) {
     out.push_back(static_cast<char>(byte));
   } else if (byte >= 0xC2 && byte <= 0xDF) {

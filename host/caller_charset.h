@@ -32,7 +32,7 @@ class CallerOutput {
 
   bool utf8_;
   State state_ = State::Text;
-  std::string parameters_;   // of the CSI sequence under way
+  std::string parameters_;  // of the CSI sequence under way
 };
 
 // UTF-8 from the caller, as CP437 bytes. A character CP437 has no glyph for,
@@ -45,8 +45,8 @@ class Utf8Input {
 
  private:
   char32_t codePoint_ = 0;
-  int missing_ = 0;   // continuation bytes still to come
-  int length_ = 0;    // of the sequence under way
+  int missing_ = 0;  // continuation bytes still to come
+  int length_ = 0;   // of the sequence under way
 };
 
 }  // namespace host

@@ -23,7 +23,9 @@ int DosErrorFor(int error) {
   switch (error) {
     case ENOENT: return kDosFileNotFound;
     case ENOTDIR: return kDosPathNotFound;
-    case EACCES: case EPERM: case EISDIR: return kDosAccessDenied;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return kDosAccessDenied;
     case ENOEXEC: return kDosBadFormat;
     default: return kDosNotEnoughMemory;  // ENOMEM, E2BIG, EAGAIN ...: it could not be started
   }
@@ -155,7 +157,8 @@ ChildOutcome RunChildProgram(Console* console, const std::vector<std::string>& a
 
   if (terminal) console->Suspend();
   // Keys meant for the child (Ctrl-C in the shell) must not end the door.
-  struct sigaction ignore {}, oldInt {}, oldQuit {};
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &oldInt);

@@ -87,7 +87,8 @@ class RealClock : public Clock {
     tm local{};
     time_t secs = wall.tv_sec;
     long offset = ::localtime_r(&secs, &local) != nullptr ? local.tm_gmtoff : 0;
-    anchorHundredths_ = (static_cast<int64_t>(wall.tv_sec) + offset) * 100 + wall.tv_nsec / 10000000;
+    anchorHundredths_ =
+        (static_cast<int64_t>(wall.tv_sec) + offset) * 100 + wall.tv_nsec / 10000000;
   }
   double Monotonic() override { return RealMonotonic(); }
   LocalDateTime Local() override {
@@ -105,9 +106,9 @@ class TestClock : public RealClock {
     size_t slash = path.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (notify_ >= 0 &&
-        ::inotify_add_watch(notify_, dir.c_str(),
-                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM) < 0) {
+    if (notify_ >= 0 && ::inotify_add_watch(notify_, dir.c_str(),
+                                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE |
+                                                IN_MOVED_FROM) < 0) {
       ::close(notify_);
       notify_ = -1;
     }

@@ -13,10 +13,10 @@
 namespace host {
 
 struct LocalDateTime {
-  int year, month, day;        // 2026, 1..12, 1..31
-  int hour, minute, second;    // 0..23, 0..59, 0..59
-  int hundredths;              // 0..99
-  int dayOfWeek;               // 0 = Sunday
+  int year, month, day;      // 2026, 1..12, 1..31
+  int hour, minute, second;  // 0..23, 0..59, 0..59
+  int hundredths;            // 0..99
+  int dayOfWeek;             // 0 = Sunday
 };
 
 class Clock {
@@ -61,7 +61,10 @@ class ManualClock : public Clock {
   double Monotonic() override { return now_; }
   LocalDateTime Local() override;
   void Advance(double seconds) { now_ += seconds; }
-  void Sleep(double seconds) override { if (seconds > 0) now_ += seconds; }
+  void Sleep(double seconds) override {
+    if (seconds > 0) now_ += seconds;
+  }
+
  private:
   LocalDateTime start_;
   double now_ = 1000.0;

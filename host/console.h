@@ -46,8 +46,8 @@ class Console {
 };
 
 enum class ConsoleKind {
-  Auto,      // DORVIK_CONSOLE if set, else the stdin/stdout terminal if any
-  Device,    // DORVIK_CONSOLE only (remote call), headless when unset
+  Auto,    // DORVIK_CONSOLE if set, else the stdin/stdout terminal if any
+  Device,  // DORVIK_CONSOLE only (remote call), headless when unset
   Headless,
 };
 

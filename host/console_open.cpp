@@ -27,7 +27,8 @@ std::unique_ptr<Console> OpenConsole(ConsoleKind kind) {
       return console;
     }
   } else if (kind == ConsoleKind::Auto && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    if (auto console = OpenTerminalConsole(STDIN_FILENO, STDOUT_FILENO, false, "", &error)) return console;
+    if (auto console = OpenTerminalConsole(STDIN_FILENO, STDOUT_FILENO, false, "", &error))
+      return console;
   }
   if (!error.empty()) WriteConsoleLine(error + "; running without a local screen");
   return OpenHeadlessConsole();

@@ -52,13 +52,16 @@ struct KeyCap {
   KeyWord key;
 };
 constexpr KeyCap kKeyCaps[] = {
-    {"kf1", MakeKey(0, scan::F1)},     {"kf2", MakeKey(0, scan::F2)},     {"kf3", MakeKey(0, scan::F3)},
-    {"kf4", MakeKey(0, scan::F4)},     {"kf5", MakeKey(0, scan::F5)},     {"kf6", MakeKey(0, scan::F6)},
-    {"kf7", MakeKey(0, scan::F7)},     {"kf8", MakeKey(0, scan::F8)},     {"kf9", MakeKey(0, scan::F9)},
-    {"kf10", MakeKey(0, scan::F10)},   {"khome", MakeKey(0, scan::Home)}, {"kend", MakeKey(0, scan::End)},
-    {"kpp", MakeKey(0, scan::PgUp)},   {"knp", MakeKey(0, scan::PgDn)},   {"kich1", MakeKey(0, scan::Insert)},
-    {"kdch1", MakeKey(0, scan::Delete)}, {"kcuu1", MakeKey(0, scan::Up)}, {"kcud1", MakeKey(0, scan::Down)},
-    {"kcub1", MakeKey(0, scan::Left)}, {"kcuf1", MakeKey(0, scan::Right)},
+    {"kf1", MakeKey(0, scan::F1)},       {"kf2", MakeKey(0, scan::F2)},
+    {"kf3", MakeKey(0, scan::F3)},       {"kf4", MakeKey(0, scan::F4)},
+    {"kf5", MakeKey(0, scan::F5)},       {"kf6", MakeKey(0, scan::F6)},
+    {"kf7", MakeKey(0, scan::F7)},       {"kf8", MakeKey(0, scan::F8)},
+    {"kf9", MakeKey(0, scan::F9)},       {"kf10", MakeKey(0, scan::F10)},
+    {"khome", MakeKey(0, scan::Home)},   {"kend", MakeKey(0, scan::End)},
+    {"kpp", MakeKey(0, scan::PgUp)},     {"knp", MakeKey(0, scan::PgDn)},
+    {"kich1", MakeKey(0, scan::Insert)}, {"kdch1", MakeKey(0, scan::Delete)},
+    {"kcuu1", MakeKey(0, scan::Up)},     {"kcud1", MakeKey(0, scan::Down)},
+    {"kcub1", MakeKey(0, scan::Left)},   {"kcuf1", MakeKey(0, scan::Right)},
 };
 
 // With only 64 pairs, pair 0 is fixed (the terminal's default colours):
@@ -118,7 +121,7 @@ class TerminalConsole : public Console {
   FILE* out_ = nullptr;
   SCREEN* curses_ = nullptr;
   bool utf8_ = true;
-  int colourMode_ = 0;  // 0 none, 8 (bright via bold) or 16
+  int colourMode_ = 0;          // 0 none, 8 (bright via bold) or 16
   std::string cursorStyle_[2];  // DECSCUSR strings for underline and block, when known
   std::string cursorReset_;
 
@@ -231,12 +234,13 @@ void TerminalConsole::SetUpColours() {
     colourMode_ = 16;
     for (int bg = 0; bg < 8; ++bg)
       for (int fg = 0; fg < 16; ++fg)
-        init_pair(static_cast<short>(1 + bg * 16 + fg), static_cast<short>(kCursesColor[fg & 7] + (fg & 8)),
-                  kCursesColor[bg]);
+        init_pair(static_cast<short>(1 + bg * 16 + fg),
+                  static_cast<short>(kCursesColor[fg & 7] + (fg & 8)), kCursesColor[bg]);
   } else if (COLOR_PAIRS >= 64) {
     colourMode_ = 8;
     for (int bg = 0; bg < 8; ++bg)
-      for (int fg = 0; fg < 8; ++fg) init_pair(EightColourPair(fg, bg), kCursesColor[fg], kCursesColor[bg]);
+      for (int fg = 0; fg < 8; ++fg)
+        init_pair(EightColourPair(fg, bg), kCursesColor[fg], kCursesColor[bg]);
   }
 }
 
@@ -282,7 +286,8 @@ void TerminalConsole::PlaceCursor() {
   int column = screen_.WindowLeft() + screen_.CursorX() - 2;
   bool inside = row < LINES && column < COLS;
   int visibility = (screen_.Cursor() == CursorShape::Hidden || !inside) ? 0 : 1;
-  if (visibility && cursorStyle_[0].empty() && screen_.Cursor() == CursorShape::Block) visibility = 2;
+  if (visibility && cursorStyle_[0].empty() && screen_.Cursor() == CursorShape::Block)
+    visibility = 2;
   if (visibility != cursesVisibility_) {
     curs_set(visibility);
     cursesVisibility_ = visibility;
@@ -305,7 +310,8 @@ void TerminalConsole::Present() {
   for (int row = 0; row < rows; ++row)
     for (int column = 0; column < columns; ++column) {
       size_t offset = static_cast<size_t>((row * kScreenColumns + column) * 2);
-      if (forceRedraw_ || drawn_[offset] != video[offset] || drawn_[offset + 1] != video[offset + 1])
+      if (forceRedraw_ || drawn_[offset] != video[offset] ||
+          drawn_[offset + 1] != video[offset + 1])
         DrawCell(row, column);
     }
   if (forceRedraw_) clearok(curscr, TRUE);
@@ -314,7 +320,8 @@ void TerminalConsole::Present() {
   fflush(out_);
 
   int style = screen_.Cursor() == CursorShape::Block ? 1 : 0;
-  if (screen_.Cursor() != CursorShape::Hidden && !cursorStyle_[style].empty() && style != styleShown_) {
+  if (screen_.Cursor() != CursorShape::Hidden && !cursorStyle_[style].empty() &&
+      style != styleShown_) {
     WriteRaw(cursorStyle_[style]);
     styleShown_ = style;
   }
@@ -457,8 +464,8 @@ void TerminalConsole::Close() {
 
 }  // namespace
 
-std::unique_ptr<Console> OpenTerminalConsole(int inFd, int outFd, bool ownFds, const std::string& devicePath,
-                                             std::string* error) {
+std::unique_ptr<Console> OpenTerminalConsole(int inFd, int outFd, bool ownFds,
+                                             const std::string& devicePath, std::string* error) {
   auto console = std::make_unique<TerminalConsole>(inFd, outFd, ownFds, devicePath);
   if (!console->Start(error)) {
     console->Close();
@@ -472,4 +479,6 @@ std::unique_ptr<Console> OpenTerminalConsole(int inFd, int outFd, bool ownFds, c
 // ncurses keeps a node of its colour-pair search tree past delscreen (24
 // bytes, once); the leak checker of sanitizer builds is told so, or every
 // program that drew a console would end with a leak report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libncursesw.so\nleak:libtinfo.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libncursesw.so\nleak:libtinfo.so\n";
+}

@@ -145,7 +145,8 @@ int ErrorForOpen(const std::string& path, int err) {
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0) {
       struct stat st {};
-      if (::stat(path.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosPathNotFound;
+      if (::stat(path.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return kDosPathNotFound;
     }
   }
   return DosErrorFromErrno(err);

@@ -36,9 +36,9 @@ int SyncDirectory(std::string_view path);
 class DosFile {
  public:
   enum class Mode {
-    Reset,    // open existing, read/write (read-only if writing is refused)
-    ReadOnly, // open existing, read only
-    Rewrite,  // create or truncate, read/write
+    Reset,     // open existing, read/write (read-only if writing is refused)
+    ReadOnly,  // open existing, read only
+    Rewrite,   // create or truncate, read/write
   };
 
   DosFile() = default;
@@ -64,7 +64,7 @@ class DosFile {
   // Positions and sizes in records.
   void Seek(uint64_t record);
   uint64_t Position() const { return position_; }
-  uint64_t Size() const;          // whole records in the file
+  uint64_t Size() const;  // whole records in the file
   uint64_t ByteSize() const;
   // Reads `count` whole records; fewer available is error 100.
   void Read(void* buffer, size_t count = 1);
@@ -79,7 +79,7 @@ class DosFile {
   void Truncate();
   // Byte-level access for files of 1-byte records read in pieces. These
   // leave Position() alone.
-  void ReadAt(uint64_t byteOffset, void* buffer, size_t bytes);      // error 100 when short
+  void ReadAt(uint64_t byteOffset, void* buffer, size_t bytes);  // error 100 when short
   size_t ReadSomeAt(uint64_t byteOffset, void* buffer, size_t bytes);
   void WriteAt(uint64_t byteOffset, const void* buffer, size_t bytes);  // as Write
   // As WriteAt, but a failure returns its DOS error number (0 on success).
@@ -101,8 +101,7 @@ class DosFile {
    public:
     Lock() = default;
     // `fileName` only names the file in a run-time error report.
-    Lock(int fd, uint64_t start, uint64_t length, bool exclusive,
-         std::string_view fileName = {});
+    Lock(int fd, uint64_t start, uint64_t length, bool exclusive, std::string_view fileName = {});
     ~Lock();
     Lock(Lock&& other) noexcept;
     Lock& operator=(Lock&& other) noexcept;
@@ -110,6 +109,7 @@ class DosFile {
     Lock& operator=(const Lock&) = delete;
     void Release();
     bool Held() const { return fd_ >= 0; }
+
    private:
     friend class DosFile;
     int fd_ = -1;
@@ -145,10 +145,11 @@ class TextReader {
   TextReader& operator=(const TextReader&) = delete;
   // 0 on success, else the DOS error number.
   int TryOpen(std::string_view dosName);
-  bool ReadLine(std::string& line);   // false at the end; a read error is error 100
+  bool ReadLine(std::string& line);  // false at the end; a read error is error 100
   bool IsOpen() const { return fd_ >= 0; }
   void Close();
   ~TextReader() { Close(); }
+
  private:
   bool Fill();  // false at the end of the file
   std::string name_;

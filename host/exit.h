@@ -9,7 +9,7 @@ namespace host {
 // Handlers run newest first, each once, before the process exits. A handler
 // may end the program again; the remaining handlers still run.
 using ExitHandler = std::function<void()>;
-int PushExitHandler(ExitHandler handler);   // returns a token for RemoveExitHandler
+int PushExitHandler(ExitHandler handler);  // returns a token for RemoveExitHandler
 void RemoveExitHandler(int token);
 
 // Runs the chain, flushes stdio and exits with `code`.

@@ -12,21 +12,29 @@ KeyWord Extended(uint8_t code) { return MakeKey(0, code); }
 
 // Scan codes of the US keyboard for the printable ASCII characters 32..126.
 constexpr uint8_t kPrintableScan[95] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  //  !"#$%&'()*+,-./
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 0-9:;<=>?
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // @A-O
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // P-Z[\]^_
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // `a-o
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // p-z{|}~
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,
+    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  //  !"#$%&'()*+,-./
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
+    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 0-9:;<=>?
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,
+    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // @A-O
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,
+    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // P-Z[\]^_
+    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,
+    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // `a-o
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,
+    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,  // p-z{|}~
 };
 
 // ESC [ n ~ (VT220 and xterm editing and function keys).
 KeyWord TildeKey(int n) {
   switch (n) {
-    case 1: case 7: return Extended(scan::Home);
+    case 1:
+    case 7: return Extended(scan::Home);
     case 2: return Extended(scan::Insert);
     case 3: return Extended(scan::Delete);
-    case 4: case 8: return Extended(scan::End);
+    case 4:
+    case 8: return Extended(scan::End);
     case 5: return Extended(scan::PgUp);
     case 6: return Extended(scan::PgDn);
     case 11: return Extended(scan::F1);
@@ -67,7 +75,8 @@ KeyWord LetterKey(uint8_t letter) {
 KeyWord KeypadKey(uint8_t letter) {
   if (letter == 'M') return CharKey('\r');
   if (letter == 'X') return CharKey('=');
-  if (letter >= 'j' && letter <= 'y') return CharKey(static_cast<uint8_t>("*+,-./0123456789"[letter - 'j']));
+  if (letter >= 'j' && letter <= 'y')
+    return CharKey(static_cast<uint8_t>("*+,-./0123456789"[letter - 'j']));
   return LetterKey(letter);
 }
 
@@ -76,7 +85,8 @@ KeyWord KeypadKey(uint8_t letter) {
 KeyWord CharKey(uint8_t ch) {
   switch (ch) {
     case 0: return MakeKey(0, 3);  // Ctrl-@, an extended key on the PC
-    case 8: case 127: return MakeKey(8, 0x0E);  // terminals send DEL for Backspace
+    case 8:
+    case 127: return MakeKey(8, 0x0E);  // terminals send DEL for Backspace
     case 9: return MakeKey(9, 0x0F);
     case 13: return MakeKey(13, 0x1C);
     case 27: return MakeKey(27, 0x01);
@@ -89,7 +99,8 @@ KeyWord CharKey(uint8_t ch) {
 
 void KeyDecoder::AddSequence(std::string_view bytes, KeyWord key) {
   // Single bytes are ordinary keys already; only escape strings need learning.
-  if (bytes.size() < 2 || static_cast<uint8_t>(bytes[0]) != kEsc || bytes.size() > kLongestSequence) return;
+  if (bytes.size() < 2 || static_cast<uint8_t>(bytes[0]) != kEsc || bytes.size() > kLongestSequence)
+    return;
   for (auto& entry : learned_)
     if (entry.first == bytes) {
       entry.second = key;
@@ -158,7 +169,8 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::vector<KeyWord>& keys) {
     if (pending_[2] == '[') {  // Linux console F1-F5: ESC [ [ A..E
       if (pending_.size() < 4) return Step::NeedMore;
       uint8_t letter = static_cast<uint8_t>(pending_[3]);
-      if (letter >= 'A' && letter <= 'E') keys.push_back(Extended(static_cast<uint8_t>(scan::F1 + letter - 'A')));
+      if (letter >= 'A' && letter <= 'E')
+        keys.push_back(Extended(static_cast<uint8_t>(scan::F1 + letter - 'A')));
       Consume(4);
       return Step::Done;
     }

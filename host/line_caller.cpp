@@ -21,13 +21,15 @@ constexpr double kProbeSeconds = 0.5;
 
 class CallerLine : public Line {
  public:
-  CallerLine(std::unique_ptr<Line> inner, bool utf8) : inner_(std::move(inner)), utf8_(utf8), output_(utf8) {}
+  CallerLine(std::unique_ptr<Line> inner, bool utf8)
+      : inner_(std::move(inner)), utf8_(utf8), output_(utf8) {}
 
   // Tells a UTF-8 terminal from a CP437 one: at column 1, "é" is one column
   // in UTF-8 and two (its two bytes) in CP437. The line is blanked again in
   // the same write, before the answer comes.
   void Detect() {
-    for (char c : std::string_view("\r\xC3\xA9\x1b[6n\r\x1b[K")) inner_->SendChar(static_cast<uint8_t>(c));
+    for (char c : std::string_view("\r\xC3\xA9\x1b[6n\r\x1b[K"))
+      inner_->SendChar(static_cast<uint8_t>(c));
     inner_->Flush();
     const double deadline = RealMonotonic() + kProbeSeconds;
     std::string seen;
@@ -116,7 +118,7 @@ class CallerLine : public Line {
   bool utf8_;
   CallerOutput output_;
   Utf8Input input_;
-  std::string pending_;   // CP437 bytes for the door
+  std::string pending_;  // CP437 bytes for the door
   std::string wire_;
 };
 

@@ -29,7 +29,7 @@ class FdLine : public Line {
   void SendChar(uint8_t ch) override;
   void Flush() override;
   void SetOutputWatch(OutputWatch watch) override { watch_ = std::move(watch); }
-  void FlushSoon() override {}   // queued output goes before the next block
+  void FlushSoon() override {}  // queued output goes before the next block
   bool Carrier() override;
   void SetSpeed(uint32_t) override {}
   int PollFd() const override { return hungUp_ ? -1 : inFd_; }
@@ -40,7 +40,9 @@ class FdLine : public Line {
  protected:
   // Received bytes on their way to the door (telnet filters them here;
   // answers it queues with QueueRaw).
-  virtual void Receive(const uint8_t* bytes, size_t count) { input_.append(reinterpret_cast<const char*>(bytes), count); }
+  virtual void Receive(const uint8_t* bytes, size_t count) {
+    input_.append(reinterpret_cast<const char*>(bytes), count);
+  }
   // A byte on its way out (telnet doubles 0xFF).
   virtual void Encode(uint8_t ch) { output_.push_back(static_cast<char>(ch)); }
   // Carrier detect from modem lines; lines without them always have it.
@@ -70,7 +72,7 @@ class FdLine : public Line {
   std::string output_;
   OutputWatch watch_;
   bool flushing_ = false;
-  bool progressed_ = true;   // output went out since the watch was last asked
+  bool progressed_ = true;  // output went out since the watch was last asked
 };
 
 }  // namespace host

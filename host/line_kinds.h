@@ -20,7 +20,8 @@ std::unique_ptr<Line> OpenFdLine(int fd, std::string* error);
 // An inherited serial device or terminal, raw while the door has it.
 std::unique_ptr<Line> OpenInheritedSerialLine(int fd, std::string* error);
 // A TCP connection the door opens to a BBS that listens for it (raw bytes).
-std::unique_ptr<Line> OpenConnectLine(const std::string& hostName, const std::string& port, std::string* error);
+std::unique_ptr<Line> OpenConnectLine(const std::string& hostName, const std::string& port,
+                                      std::string* error);
 // An inherited socket still speaking telnet.
 std::unique_ptr<Line> OpenTelnetLine(int fd, std::string* error);
 // A serial device (or a pseudo-terminal standing in for one), raw at bps.

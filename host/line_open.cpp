@@ -67,7 +67,8 @@ std::unique_ptr<Line> OpenLineOfKind(int comNumber, uint32_t bps, std::string* e
   }
   if (value[0] == '/') return OpenSerialLine(std::string(value), bps, error);
   if (error)
-    *error = name + ": \"" + std::string(value) + "\" is not stdio, fd:N, telnet:N, connect:HOST:PORT or a device path";
+    *error = name + ": \"" + std::string(value) +
+             "\" is not stdio, fd:N, telnet:N, connect:HOST:PORT or a device path";
   return nullptr;
 }
 

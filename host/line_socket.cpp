@@ -68,7 +68,8 @@ constexpr int kConnectTimeoutMs = 10000;
 
 // Connects one socket for `address`; an errno value, 0 on success.
 int ConnectOne(const addrinfo& address, int& fd) {
-  fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol);
+  fd = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+              address.ai_protocol);
   if (fd < 0) return errno;
   int failure = 0;
   if (connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
@@ -99,7 +100,8 @@ int ConnectOne(const addrinfo& address, int& fd) {
 
 }  // namespace
 
-std::unique_ptr<Line> OpenConnectLine(const std::string& hostName, const std::string& port, std::string* error) {
+std::unique_ptr<Line> OpenConnectLine(const std::string& hostName, const std::string& port,
+                                      std::string* error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -123,6 +125,8 @@ std::unique_ptr<Line> OpenFdLine(int fd, std::string* error) {
   if (isatty(fd)) return OpenInheritedSerialLine(fd, error);
   return std::make_unique<SocketLine>(fd);
 }
-std::unique_ptr<Line> OpenTelnetLine(int fd, std::string*) { return std::make_unique<TelnetLine>(fd); }
+std::unique_ptr<Line> OpenTelnetLine(int fd, std::string*) {
+  return std::make_unique<TelnetLine>(fd);
+}
 
 }  // namespace host

@@ -17,7 +17,8 @@ bool IsSocket(int fd) {
 }
 
 bool SameTerminal(int a, int b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 
@@ -34,7 +35,8 @@ class StdioLine : public FdLine {
         tcsetattr(STDIN_FILENO, TCSANOW, &modes);
       }
     }
-    if (isatty(STDOUT_FILENO) && !(isatty(STDIN_FILENO) && SameTerminal(STDIN_FILENO, STDOUT_FILENO))) {
+    if (isatty(STDOUT_FILENO) &&
+        !(isatty(STDIN_FILENO) && SameTerminal(STDIN_FILENO, STDOUT_FILENO))) {
       // A separate output terminal: bytes pass as sent (no LF -> CR LF).
       outGuard_ = GuardTerminal(STDOUT_FILENO);
       termios modes{};

@@ -83,7 +83,8 @@ void OnFatal(int sig) {
 void InstallIfDefault(int sig, void (*handler)(int), int flags) {
   struct sigaction old {};
   if (sigaction(sig, nullptr, &old) != 0) return;
-  if (old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO)) return;  // someone else's (a sanitizer)
+  if (old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO))
+    return;  // someone else's (a sanitizer)
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);

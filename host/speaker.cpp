@@ -31,7 +31,9 @@ constexpr int16_t kAmplitude = 8192;
 // The PC speaker's timer cannot sound this low; the music Part calls it silence.
 constexpr double kLowestAudibleHz = 18.0;
 
-double Sane(double seconds) { return (seconds > 0 && std::isfinite(seconds)) ? std::min(seconds, 3600.0) : 0; }
+double Sane(double seconds) {
+  return (seconds > 0 && std::isfinite(seconds)) ? std::min(seconds, 3600.0) : 0;
+}
 
 // Every speaker waits as long as the sound lasts. The deadlines run on from
 // one note to the next, so that a tune keeps its tempo however long the
@@ -80,7 +82,8 @@ class SquareWave {
       if (hz <= 0) {
         out[i] = 0;
       } else {
-        auto half = static_cast<uint64_t>(std::floor(2.0 * hz * static_cast<double>(i) / kSampleRate));
+        auto half =
+            static_cast<uint64_t>(std::floor(2.0 * hz * static_cast<double>(i) / kSampleRate));
         out[i] = (half % 2 == 0) ? kAmplitude : static_cast<int16_t>(-kAmplitude);
       }
     }
@@ -130,7 +133,8 @@ class WavSpeaker : public TimedSpeaker {
     size_t count = static_cast<size_t>(std::min<uint64_t>(samples_.size(), room));
     bytes_.resize(count * 2);
     for (size_t i = 0; i < count; ++i) PutLe16(&bytes_[i * 2], static_cast<uint16_t>(samples_[i]));
-    if (!WriteAt(fd_, bytes_.data(), bytes_.size(), static_cast<off_t>(kHeaderBytes + dataBytes_))) {
+    if (!WriteAt(fd_, bytes_.data(), bytes_.size(),
+                 static_cast<off_t>(kHeaderBytes + dataBytes_))) {
       broken_ = true;
       return;
     }
@@ -144,13 +148,13 @@ class WavSpeaker : public TimedSpeaker {
     std::memcpy(h, "RIFF", 4);
     PutLe32(h + 4, 36 + dataBytes_);
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    PutLe32(h + 16, 16);             // fmt chunk size
-    PutLe16(h + 20, 1);              // PCM
-    PutLe16(h + 22, 1);              // mono
+    PutLe32(h + 16, 16);  // fmt chunk size
+    PutLe16(h + 20, 1);   // PCM
+    PutLe16(h + 22, 1);   // mono
     PutLe32(h + 24, kSampleRate);
     PutLe32(h + 28, kSampleRate * 2);  // bytes per second
-    PutLe16(h + 32, 2);              // bytes per frame
-    PutLe16(h + 34, 16);             // bits per sample
+    PutLe16(h + 32, 2);                // bytes per frame
+    PutLe16(h + 34, 16);               // bits per sample
     std::memcpy(h + 36, "data", 4);
     PutLe32(h + 40, dataBytes_);
     if (!WriteAt(fd_, h, sizeof h, 0)) broken_ = true;
@@ -180,7 +184,8 @@ class PlayerSpeaker : public TimedSpeaker {
     if (failed_ || (pipe_ < 0 && !Start())) return;
     wave_.Next(hz, seconds, samples_);
     bytes_.resize(samples_.size() * 2);
-    for (size_t i = 0; i < samples_.size(); ++i) PutLe16(&bytes_[i * 2], static_cast<uint16_t>(samples_[i]));
+    for (size_t i = 0; i < samples_.size(); ++i)
+      PutLe16(&bytes_[i * 2], static_cast<uint16_t>(samples_[i]));
     ssize_t n = write(pipe_, bytes_.data(), bytes_.size() & ~size_t{1});
     if (n < 0 && errno != EAGAIN && errno != EINTR) failed_ = true;  // the player is gone: silence
   }
@@ -203,9 +208,10 @@ class PlayerSpeaker : public TimedSpeaker {
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     std::string rate = std::to_string(kSampleRate);
-    const char* argv[] = {player_.c_str(), "-q", "-t", "raw", "-f", "S16_LE", "-c", "1", "-r", rate.c_str(), "-",
-                          nullptr};
-    int rc = posix_spawn(&pid_, player_.c_str(), &actions, &attr, const_cast<char* const*>(argv), environ);
+    const char* argv[] = {player_.c_str(), "-q", "-t",   "raw", "-f", "S16_LE", "-c", "1", "-r",
+                          rate.c_str(),    "-",  nullptr};
+    int rc = posix_spawn(&pid_, player_.c_str(), &actions, &attr, const_cast<char* const*>(argv),
+                         environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     close(fds[0]);
@@ -243,7 +249,9 @@ class DspSpeaker : public TimedSpeaker {
     auto count = static_cast<size_t>(seconds * 8000);
     bytes_.resize(count);
     for (size_t i = 0; i < count; ++i) {
-      bool high = hz > 0 && static_cast<uint64_t>(std::floor(2.0 * hz * static_cast<double>(i) / 8000)) % 2 == 0;
+      bool high =
+          hz > 0 &&
+          static_cast<uint64_t>(std::floor(2.0 * hz * static_cast<double>(i) / 8000)) % 2 == 0;
       bytes_[i] = hz <= 0 ? 128 : high ? 160 : 96;
     }
     [[maybe_unused]] ssize_t n = write(fd_, bytes_.data(), bytes_.size());
@@ -260,8 +268,10 @@ std::string FindInPath(const char* name) {
   size_t start = 0;
   while (start <= dirs.size()) {
     size_t colon = dirs.find(':', start);
-    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    if (!dir.empty() && dir[0] == '/') {  // a relative PATH entry would depend on the door's directory
+    std::string dir =
+        dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    if (!dir.empty() &&
+        dir[0] == '/') {  // a relative PATH entry would depend on the door's directory
       std::string candidate = dir + "/" + name;
       if (access(candidate.c_str(), X_OK) == 0) return candidate;
     }
@@ -303,7 +313,8 @@ std::unique_ptr<Speaker> OpenSpeaker() {
     WriteConsoleLine("DORVIK_SPEAKER: cannot write " + value + ": " + std::strerror(errno));
     return std::make_unique<TimedSpeaker>();
   }
-  WriteConsoleLine("DORVIK_SPEAKER: \"" + value + "\" is not auto, off or a .wav file; speaker off");
+  WriteConsoleLine("DORVIK_SPEAKER: \"" + value +
+                   "\" is not auto, off or a .wav file; speaker off");
   return std::make_unique<TimedSpeaker>();
 }
 

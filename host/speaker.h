@@ -22,7 +22,7 @@ std::unique_ptr<Speaker> OpenSpeaker();
 
 // A speaker that only records what it was asked to play, for tests.
 struct SpeakerEvent {
-  double hz;       // 0 for a rest
+  double hz;  // 0 for a rest
   double seconds;
 };
 

@@ -45,7 +45,8 @@ size_t EscapeLength(std::string_view text, size_t at) {
   if (kind == ']' || kind == 'P' || kind == '_' || kind == '^' || kind == 'X') {
     for (++i; i < text.size(); ++i) {
       if (text[i] == '\a') return i + 1 - at;
-      if (text[i] == '\x1b') return (i + 1 < text.size() && text[i + 1] == '\\' ? i + 2 : i + 1) - at;
+      if (text[i] == '\x1b')
+        return (i + 1 < text.size() && text[i + 1] == '\\' ? i + 2 : i + 1) - at;
     }
     return i - at;
   }
@@ -58,8 +59,10 @@ size_t EscapeLength(std::string_view text, size_t at) {
 // point; 0 when the bytes there are not one.
 size_t Utf8Length(std::string_view text, size_t at, char32_t& codePoint) {
   unsigned char lead = static_cast<unsigned char>(text[at]);
-  size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                 : 0;
   if (length == 0 || at + length > text.size()) return 0;
   codePoint = lead & (0x7F >> length);
   for (size_t k = 1; k < length; ++k) {
@@ -164,7 +167,8 @@ void SetLogCall(int node, std::string_view caller) {
 void LogEvent(std::string_view message) {
   LogState& state = State();
   if (!state.open || !HasSomethingToRead(message)) return;
-  AppendLogLine(state.path, FormatLogLine(ProcessClock().Local(), state.node, state.caller, message));
+  AppendLogLine(state.path,
+                FormatLogLine(ProcessClock().Local(), state.node, state.caller, message));
 }
 
 }  // namespace host

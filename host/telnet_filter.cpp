@@ -7,7 +7,9 @@ using namespace telnet;
 namespace {
 // We echo the caller's keys and want character-at-a-time input; 8-bit data
 // (CP437) is welcome both ways.
-bool WeWill(uint8_t option) { return option == kEcho || option == kSuppressGoAhead || option == kBinary; }
+bool WeWill(uint8_t option) {
+  return option == kEcho || option == kSuppressGoAhead || option == kBinary;
+}
 bool TheyMay(uint8_t option) { return option == kSuppressGoAhead || option == kBinary; }
 
 void Send(std::string& reply, uint8_t verb, uint8_t option) {
@@ -36,7 +38,8 @@ void TelnetFilter::Negotiate(uint8_t verb, uint8_t option, std::string& reply) {
       break;
     case WILL:
       if (TheyMay(option)) {
-        if (theirs_[option] != Known::On && theirs_[option] != Known::Asked) Send(reply, DO, option);
+        if (theirs_[option] != Known::On && theirs_[option] != Known::Asked)
+          Send(reply, DO, option);
         theirs_[option] = Known::On;
       } else {
         if (theirs_[option] != Known::Off) Send(reply, DONT, option);
@@ -44,7 +47,8 @@ void TelnetFilter::Negotiate(uint8_t verb, uint8_t option, std::string& reply) {
       }
       break;
     case WONT:
-      if (theirs_[option] != Known::Off && theirs_[option] != Known::Asked) Send(reply, DONT, option);
+      if (theirs_[option] != Known::Off && theirs_[option] != Known::Asked)
+        Send(reply, DONT, option);
       theirs_[option] = Known::Off;
       break;
   }
@@ -63,7 +67,8 @@ void TelnetFilter::Offer(std::string& reply) {
   }
 }
 
-void TelnetFilter::Receive(const uint8_t* bytes, size_t count, std::string& data, std::string& reply) {
+void TelnetFilter::Receive(const uint8_t* bytes, size_t count, std::string& data,
+                           std::string& reply) {
   for (size_t i = 0; i < count; ++i) {
     uint8_t b = bytes[i];
     switch (state_) {

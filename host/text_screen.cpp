@@ -69,20 +69,13 @@ void TextScreen::LineFeed() {
 
 void TextScreen::Write(uint8_t ch) {
   switch (ch) {
-    case 7:
-      return;
-    case 13:
-      x_ = 1;
-      break;
-    case 10:
-      LineFeed();
-      break;
+    case 7: return;
+    case 13: x_ = 1; break;
+    case 10: LineFeed(); break;
     case 8:
       if (x_ > 1) --x_;
       break;
-    default:
-      PutRaw(ch);
-      return;
+    default: PutRaw(ch); return;
   }
   Touch();
 }

@@ -24,7 +24,7 @@ class TextScreen {
   // Video memory, byte for byte.
   std::array<uint8_t, kVideoBytes>& Video() { return video_; }
   const std::array<uint8_t, kVideoBytes>& Video() const { return video_; }
-  uint8_t CharAt(int column, int row) const;   // 1-based, absolute
+  uint8_t CharAt(int column, int row) const;  // 1-based, absolute
   uint8_t AttrAt(int column, int row) const;
 
   // Text window, absolute 1-based corners (like CRT's Window).
@@ -51,11 +51,11 @@ class TextScreen {
   // Draws a cell at the cursor without interpreting control characters.
   void PutRaw(uint8_t ch);
 
-  void ClearWindow();          // ClrScr: fill with blanks in the attribute, cursor 1,1
-  void ClearToEndOfLine();     // ClrEol, cursor stays
-  void InsertLine();           // at the cursor row, inside the window
+  void ClearWindow();       // ClrScr: fill with blanks in the attribute, cursor 1,1
+  void ClearToEndOfLine();  // ClrEol, cursor stays
+  void InsertLine();        // at the cursor row, inside the window
   void DeleteLine();
-  void ScrollUp();             // the window one row up, blank last row
+  void ScrollUp();  // the window one row up, blank last row
 
   CursorShape Cursor() const { return shape_; }
   void SetCursor(CursorShape shape) { shape_ = shape; }
@@ -65,7 +65,7 @@ class TextScreen {
   void Touch() { ++generation_; }
 
  private:
-  uint8_t* Cell(int column, int row);   // absolute, 1-based
+  uint8_t* Cell(int column, int row);  // absolute, 1-based
   void LineFeed();
 
   std::array<uint8_t, kVideoBytes> video_{};

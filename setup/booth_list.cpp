@@ -5,7 +5,7 @@
 
 #include "common/text.h"
 #include "data/data_files.h"
-#include "data/data_votes.h"   // WriteEditedBooth
+#include "data/data_votes.h"  // WriteEditedBooth
 #include "host/dos_file.h"
 #include "setup/field_editor.h"
 #include "setup/results_viewer.h"
@@ -93,12 +93,15 @@ class BoothList {
     } else {
       SetColor(s_, c_.NormalColor);
     }
-    WriteAt(s_, 1, row, common::PadRight(FormatBoothLine(page_[static_cast<size_t>(row - 1)], mode_), kLineWidth));
+    WriteAt(
+        s_, 1, row,
+        common::PadRight(FormatBoothLine(page_[static_cast<size_t>(row - 1)], mode_), kLineWidth));
   }
 
   void ReadPage(int rows) {
     page_.fill(data::BoothRecord{});
-    for (int i = 0; i < rows; ++i) page_[static_cast<size_t>(i)] = data::ReadBooth(booths_, Record(i + 1));
+    for (int i = 0; i < rows; ++i)
+      page_[static_cast<size_t>(i)] = data::ReadBooth(booths_, Record(i + 1));
     valid_ = rows;
   }
 
@@ -148,8 +151,7 @@ class BoothList {
         RedrawMode();
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -182,7 +184,7 @@ class BoothList {
     ShowErrorBox(state_, "Error", "Booth changed meanwhile - edits not saved");
     GetKeyWithHelp(state_, "BOOTHS");
     state_.slots.RestoreScreen(kTopicEditorSlot);
-    LoadFirstPage();   // the list as the file now stands
+    LoadFirstPage();  // the list as the file now stands
   }
 
   SetupState& state_;
@@ -192,7 +194,7 @@ class BoothList {
   std::array<data::BoothRecord, kPageRows> page_{};
   uint32_t top_ = 1;
   int cursor_ = 1;
-  int valid_ = 0;   // slots holding booths
+  int valid_ = 0;  // slots holding booths
   ColumnMode mode_ = ColumnMode::Topics;
 };
 
@@ -201,7 +203,9 @@ class BoothList {
 std::string FormatBoothLine(const data::BoothRecord& booth, ColumnMode mode) {
   std::string text;
   switch (mode) {
-    case ColumnMode::CreatorsTopics: text = common::PadRight(booth.Creator.Text(), 32) + booth.Topic.Text(); break;
+    case ColumnMode::CreatorsTopics:
+      text = common::PadRight(booth.Creator.Text(), 32) + booth.Topic.Text();
+      break;
     case ColumnMode::Topics: text = booth.Topic.Text(); break;
     case ColumnMode::Questions: text = booth.Question.Text(); break;
   }
@@ -210,7 +214,7 @@ std::string FormatBoothLine(const data::BoothRecord& booth, ColumnMode mode) {
 }
 
 void BoothOperations(SetupState& state) {
-  auto list = std::make_unique<BoothList>(state);   // ten booths are 25 KB: not on the stack
+  auto list = std::make_unique<BoothList>(state);  // ten booths are 25 KB: not on the stack
   list->Run();
 }
 

@@ -61,7 +61,7 @@ void ColorScreenPass(SetupState& state) {
   s.GotoXY(1, 25);
   s.ClearToEndOfLine();
   std::string help = " [Enter] Save  [F1] Help  [Esc] Restore";
-  help.resize(79, ' ');   // not 80: the last cell of row 25 would scroll the screen
+  help.resize(79, ' ');  // not 80: the last cell of row 25 would scroll the screen
   WriteClipped(s, help);
 
   SetColor(s, c.BorderColor);

@@ -16,7 +16,7 @@ struct Field {
   host::TextScreen& screen;
   int start;
   int row;
-  size_t offset = 0;   // of the cursor, kept here: it may stand past the edge
+  size_t offset = 0;  // of the cursor, kept here: it may stand past the edge
   void Goto(size_t to) {
     offset = to;
     screen.GotoXY(start + static_cast<int>(to), row);
@@ -96,15 +96,9 @@ std::string EditField(Keyboard& keys, host::TextScreen& screen, int maxLength,
       }
     } else if (c == 0) {
       switch (keys.ReadKey()) {
-        case host::scan::Home:
-          field.Goto(0);
-          break;
-        case host::scan::End:
-          field.Goto(text.size());
-          break;
-        case host::scan::Insert:
-          ShapeForMode(keys, screen);
-          break;
+        case host::scan::Home: field.Goto(0); break;
+        case host::scan::End: field.Goto(text.size()); break;
+        case host::scan::Insert: ShapeForMode(keys, screen); break;
         case host::scan::Delete:
           if (offset < text.size()) {
             text.erase(offset, 1);
@@ -118,8 +112,7 @@ std::string EditField(Keyboard& keys, host::TextScreen& screen, int maxLength,
         case host::scan::Right:
           if (offset < max && offset < text.size()) field.Goto(offset + 1);
           break;
-        default:
-          break;
+        default: break;
       }
     }
     // Other control codes (Esc among them) are not entered.

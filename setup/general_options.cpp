@@ -21,7 +21,9 @@ struct NumberField {
 
 constexpr int kValueColumn = 43;
 
-std::string Shown(int32_t value, int width) { return common::PadRight(common::NumberToText(value), width); }
+std::string Shown(int32_t value, int width) {
+  return common::PadRight(common::NumberToText(value), width);
+}
 
 void DrawLine(SetupState& state, char key, int row, const char* label, const std::string& value) {
   host::TextScreen& s = state.screen;
@@ -76,7 +78,8 @@ void GeneralOptions(SetupState& state) {
 
   for (;;) {
     DrawLine(state, 'A', 19, "Profanity Filter: ", c.ProfanityFilter != 0 ? "ON " : "OFF");
-    for (const NumberField& f : kNumbers) DrawLine(state, f.key, f.row, f.label, Shown(Value(c, f.key), f.width));
+    for (const NumberField& f : kNumbers)
+      DrawLine(state, f.key, f.row, f.label, Shown(Value(c, f.key), f.width));
 
     uint8_t key = UpperKey(GetKeyWithHelp(state, "GENOPT"));
     if (key == 'A') c.ProfanityFilter = c.ProfanityFilter == 0 ? 1 : 0;
@@ -94,7 +97,7 @@ void GeneralOptions(SetupState& state) {
       SetBackground(s, 0);
       HideCursor(s);
     }
-    if (key == 0) state.keys.ReadKey();   // extended keys do nothing here
+    if (key == 0) state.keys.ReadKey();  // extended keys do nothing here
     if (key == 27 || key == 13) break;
   }
 

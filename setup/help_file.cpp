@@ -12,10 +12,13 @@ namespace {
 
 int32_t Int32At(const uint8_t* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+                              static_cast<uint32_t>(p[2]) << 16 |
+                              static_cast<uint32_t>(p[3]) << 24);
 }
 
-HelpPage Corrupt() { return HelpPage{{"Cannot locate help topic,", "help file possibly corrupt."}}; }
+HelpPage Corrupt() {
+  return HelpPage{{"Cannot locate help topic,", "help file possibly corrupt."}};
+}
 
 // Reads the lines of a topic that lie whole inside the file, at most the
 // viewer's count, each cut to the viewer's width.
@@ -45,7 +48,8 @@ HelpPage LoadHelpTopic(std::string_view path, std::string_view topic, std::strin
   if (file.TryOpen(path, host::DosFile::Mode::ReadOnly, 1) != 0) {
     std::string shown(shownPath);
     // The file's name is the part worth seeing: a long path loses its start.
-    if (shown.size() > kHelpWindowWidth) shown = "..." + shown.substr(shown.size() - (kHelpWindowWidth - 3));
+    if (shown.size() > kHelpWindowWidth)
+      shown = "..." + shown.substr(shown.size() - (kHelpWindowWidth - 3));
     return HelpPage{{"Cannot locate help file,", shown}};
   }
   uint64_t size = file.ByteSize();
@@ -57,12 +61,14 @@ HelpPage LoadHelpTopic(std::string_view path, std::string_view topic, std::strin
     for (int64_t i = 0; i < entries; ++i) {
       uint64_t at = 4 + kHelpIndexEntry * static_cast<uint64_t>(i);
       uint8_t entry[kHelpIndexEntry];
-      if (at + kHelpIndexEntry > size || file.ReadSomeAt(at, entry, kHelpIndexEntry) != kHelpIndexEntry)
+      if (at + kHelpIndexEntry > size ||
+          file.ReadSomeAt(at, entry, kHelpIndexEntry) != kHelpIndexEntry)
         break;
       size_t nameLength = std::min<size_t>(entry[0], kHelpNameMax);
       std::string_view name(reinterpret_cast<const char*>(entry + 1), nameLength);
       if (common::UpperCase(name) != want) continue;
-      page = ReadLines(file, size, static_cast<int64_t>(Int32At(entry + 31)) + 4, Int32At(entry + 35));
+      page =
+          ReadLines(file, size, static_cast<int64_t>(Int32At(entry + 31)) + 4, Int32At(entry + 35));
       break;
     }
   }

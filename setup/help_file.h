@@ -17,10 +17,10 @@ constexpr size_t kHelpLinesMax = 255;
 constexpr size_t kHelpLineMax = 60;
 constexpr size_t kHelpIndexEntry = 64;
 constexpr size_t kHelpNameMax = 30;
-constexpr size_t kHelpWindowWidth = 58;   // what the viewer shows of a line
+constexpr size_t kHelpWindowWidth = 58;  // what the viewer shows of a line
 
 struct HelpPage {
-  std::vector<std::string> lines;   // at most kHelpLinesMax, each at most kHelpLineMax
+  std::vector<std::string> lines;  // at most kHelpLinesMax, each at most kHelpLineMax
 };
 
 // The page for `topic` (compared without regard to letter case) from the

@@ -76,10 +76,11 @@ void ShowHelp(SetupState& state, std::string_view topic) {
   s.SetWindow(12, 7, 69, 16);
   SetColor(s, kHelpText);
   size_t top = 1;
-  for (size_t i = 0; i < std::min<size_t>(kRows, count); ++i) WriteLineOnRow(state, page, i, static_cast<int>(i) + 1);
+  for (size_t i = 0; i < std::min<size_t>(kRows, count); ++i)
+    WriteLineOnRow(state, page, i, static_cast<int>(i) + 1);
 
   for (;;) {
-    uint8_t key = state.keys.ReadKey();   // F1 means nothing here
+    uint8_t key = state.keys.ReadKey();  // F1 means nothing here
     if (key == 27) break;
     if (key != 0) continue;
     uint8_t scan = state.keys.ReadKey();

@@ -19,13 +19,14 @@ namespace {
 struct Piece {
   enum Kind { Plain, Title } kind;
   std::string text;
-  uint8_t color;   // for Plain
+  uint8_t color;  // for Plain
 };
 
 void DrawRow(SetupState& state, int row, const std::vector<Piece>& pieces) {
   host::TextScreen& s = state.screen;
   // The 15 blanks before the picture take the attribute of its first piece.
-  SetColor(s, pieces.front().kind == Piece::Plain ? pieces.front().color : state.config.SymbolColor);
+  SetColor(s,
+           pieces.front().kind == Piece::Plain ? pieces.front().color : state.config.SymbolColor);
   WriteAt(s, 1, row, common::RepeatChar(15, ' '));
   for (const Piece& p : pieces) {
     if (p.kind == Piece::Title) {
@@ -48,9 +49,10 @@ constexpr MenuItem kItems[4] = {
     {32, 14, " Return to DOS "},
 };
 
-const std::string kTitle = common::PadRight("        Pollark v" + std::string(kVersion) + " Setup", 37);
-const std::string kSubtitle = "    Voting Booth Door Configuration    ";   // 39
-const std::string kMenuTitle = "                Main Menu                ";   // 41
+const std::string kTitle =
+    common::PadRight("        Pollark v" + std::string(kVersion) + " Setup", 37);
+const std::string kSubtitle = "    Voting Booth Door Configuration    ";     // 39
+const std::string kMenuTitle = "                Main Menu                ";  // 41
 
 }  // namespace
 
@@ -62,8 +64,9 @@ void DrawMainMenu(SetupState& state) {
   const std::string box = "\xC4\xC4";
   DrawRow(state, 5,
           {plain("\xDA", c.FrameColor1), plain(box, c.FrameColor2), plain(box, c.FrameColor4),
-           plain(box, c.FrameColor5), plain(common::RepeatChar(33, ' '), c.FrameColor5), plain(box, c.FrameColor5),
-           plain(box, c.FrameColor4), plain(box, c.FrameColor2), plain("\xBF", c.FrameColor1)});
+           plain(box, c.FrameColor5), plain(common::RepeatChar(33, ' '), c.FrameColor5),
+           plain(box, c.FrameColor5), plain(box, c.FrameColor4), plain(box, c.FrameColor2),
+           plain("\xBF", c.FrameColor1)});
   DrawRow(state, 6,
           {plain("\xB3", c.FrameColor2), plain("\xDB\xB2\xB1\xB0", c.ShadeColor), title(kTitle),
            plain("\xB0\xB1\xB2\xDB", c.ShadeColor), plain("\xB3", c.FrameColor2)});
@@ -74,9 +77,12 @@ void DrawMainMenu(SetupState& state) {
           {plain("\xB3", c.FrameColor5), plain("\xB1\xB0", c.ShadeColor), title(kMenuTitle),
            plain("\xB0\xB1", c.ShadeColor), plain("\xB3", c.FrameColor5)});
   DrawRow(state, 9,
-          {plain("\xB3", c.FrameColor5), plain(std::string("\xB0").append(common::RepeatChar(43, ' ')) + "\xB0", c.ShadeColor),
+          {plain("\xB3", c.FrameColor5),
+           plain(std::string("\xB0").append(common::RepeatChar(43, ' ')) + "\xB0", c.ShadeColor),
            plain("\xB3", c.FrameColor5)});
-  DrawRow(state, 10, {plain("\xC0      \xDA" + common::RepeatChar(31, ' ') + "\xBF      \xD9", c.FrameColor5)});
+  DrawRow(
+      state, 10,
+      {plain("\xC0      \xDA" + common::RepeatChar(31, ' ') + "\xBF      \xD9", c.FrameColor5)});
   DrawRow(state, 11,
           {plain("       \xB3", c.FrameColor5), plain("\xB0    ", c.ShadeColor),
            plain("General Setup Options", c.NormalColor), plain("    \xB0", c.ShadeColor),
@@ -94,8 +100,9 @@ void DrawMainMenu(SetupState& state) {
            plain("     Return to DOS     ", c.NormalColor), plain("\xB0\xB1\xB2\xDB", c.ShadeColor),
            plain("\xB3", c.FrameColor2)});
   DrawRow(state, 15,
-          {plain("       \xC0", c.FrameColor1), plain(box, c.FrameColor2), plain(box, c.FrameColor4),
-           plain(box, c.FrameColor5), plain(common::RepeatChar(19, ' '), c.FrameColor5), plain(box, c.FrameColor5),
+          {plain("       \xC0", c.FrameColor1), plain(box, c.FrameColor2),
+           plain(box, c.FrameColor4), plain(box, c.FrameColor5),
+           plain(common::RepeatChar(19, ' '), c.FrameColor5), plain(box, c.FrameColor5),
            plain(box, c.FrameColor4), plain(box, c.FrameColor2), plain("\xD9", c.FrameColor1)});
 }
 

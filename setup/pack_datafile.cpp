@@ -15,7 +15,6 @@ namespace setup {
 
 namespace {
 
-
 void DrawQuestion(SetupState& state) {
   host::TextScreen& s = state.screen;
   const data::ConfigRecord& c = state.config;
@@ -27,8 +26,9 @@ void DrawQuestion(SetupState& state) {
   SetColor(s, c.BorderColor);
   // 14 rules, so that the corner meets the window's right side at column 61.
   WriteClipped(s, std::string("\xC6").append(14, '\xCD').append("\xBB"));
-  const char* texts[4] = {"Changes have been made to  Pollark's", "booth datafile.  To reduce the size of",
-                          "the file and increase  efficiency,  it", "is recommended that you pack the file."};
+  const char* texts[4] = {
+      "Changes have been made to  Pollark's", "booth datafile.  To reduce the size of",
+      "the file and increase  efficiency,  it", "is recommended that you pack the file."};
   for (int row = 10; row <= 14; ++row) {
     SetColor(s, c.BorderColor);
     WriteAt(s, 18, row, "\xBA  ");
@@ -54,7 +54,8 @@ void DrawQuestion(SetupState& state) {
 
 PackResult PackAnswerFile() {
   host::DosFile booths, answers;
-  if (booths.TryOpen(data::kBoothFileName, host::DosFile::Mode::Reset, data::BoothRecord::kSize) != 0)
+  if (booths.TryOpen(data::kBoothFileName, host::DosFile::Mode::Reset, data::BoothRecord::kSize) !=
+      0)
     return PackResult::NoBoothFile;
   if (answers.TryOpen(data::kAnswerFileName, host::DosFile::Mode::Reset, 1) != 0) {
     booths.Close();
@@ -70,7 +71,8 @@ PackResult PackAnswerFile() {
 
 void FinishInterruptedPacking() {
   host::DosFile booths, answers;
-  if (booths.TryOpen(data::kBoothFileName, host::DosFile::Mode::Reset, data::BoothRecord::kSize) != 0 ||
+  if (booths.TryOpen(data::kBoothFileName, host::DosFile::Mode::Reset, data::BoothRecord::kSize) !=
+          0 ||
       answers.TryOpen(data::kAnswerFileName, host::DosFile::Mode::Reset, 1) != 0)
     return;
   // Files the setup may only read wait for a program that may write them.
@@ -81,8 +83,10 @@ void FinishInterruptedPacking() {
 
 void FinishInterruptedCleanup() {
   host::DosFile users, booths;
-  if (users.TryOpen(data::kUserFileName, host::DosFile::Mode::Reset, data::UserRecord::kSize) != 0 ||
-      booths.TryOpen(data::kBoothFileName, host::DosFile::Mode::Reset, data::BoothRecord::kSize) != 0)
+  if (users.TryOpen(data::kUserFileName, host::DosFile::Mode::Reset, data::UserRecord::kSize) !=
+          0 ||
+      booths.TryOpen(data::kBoothFileName, host::DosFile::Mode::Reset, data::BoothRecord::kSize) !=
+          0)
     return;
   if (users.IsWritable() && booths.IsWritable()) data::FinishInterruptedCleanup(users, booths);
   booths.Close();
@@ -93,7 +97,7 @@ void PackDatafile(SetupState& state) {
   DrawQuestion(state);
   for (;;) {
     uint8_t key = UpperKey(GetKeyWithHelp(state, "PACK"));
-    if (key == 0) state.keys.ReadKey();   // an extended key is no answer
+    if (key == 0) state.keys.ReadKey();  // an extended key is no answer
     if (key == 13) key = 'Y';
     if (key == 'N') return;
     if (key == 'Y') break;
@@ -104,7 +108,7 @@ void PackDatafile(SetupState& state) {
     case PackResult::NoBoothFile: ShowErrorBox(state, "Error", "No datafile available"); break;
     case PackResult::NoAnswerFile: ShowErrorBox(state, "Error", "No answer file available"); break;
     case PackResult::NotWritable:
-      state.config.PackPending = 1;   // still to do once the files may be written
+      state.config.PackPending = 1;  // still to do once the files may be written
       ShowErrorBox(state, "Error", kDataNotWritable);
       break;
   }

@@ -16,8 +16,8 @@ constexpr size_t kAnswerWidth = 45;
 constexpr int kRows = 10;
 
 struct ResultLine {
-  std::string answer;   // shown as it is: an answer may hold "|"
-  std::string bar;      // with colour codes
+  std::string answer;  // shown as it is: an answer may hold "|"
+  std::string bar;     // with colour codes
 };
 
 }  // namespace
@@ -33,23 +33,25 @@ std::string FormatResultBar(uint32_t votes, uint32_t total) {
   std::string bar(static_cast<size_t>(full), '\xDB');
   if (half) bar += '\xDD';
   std::string percent = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-  return "|B[|P" + common::PadRight(bar, 10) + "|B] |H" + percent + "|N% |B(|H" + std::to_string(votes) + "|B)";
+  return "|B[|P" + common::PadRight(bar, 10) + "|B] |H" + percent + "|N% |B(|H" +
+         std::to_string(votes) + "|B)";
 }
 
 void ResultsViewer(SetupState& state, const data::BoothRecord& shown) {
   host::TextScreen& s = state.screen;
   const data::ConfigRecord& c = state.config;
-  const data::BoothRecord booth = shown;   // a private copy
+  const data::BoothRecord booth = shown;  // a private copy
   state.slots.SaveScreen(kResultsSlot);
   FullScreen(s);
   DrawCaptionLine(state, "\x19/\x18 Scroll", 17);
   s.SetWindow(5, 7, 75, 16);
-  s.ClearWindow();   // in the caption line's frame colour, as it stands
+  s.ClearWindow();  // in the caption line's frame colour, as it stands
   SetColor(s, c.NormalColor);
   size_t top = 1;
 
   host::DosFile answers;
-  if (!OpenOrShowMissing(state, answers, data::kAnswerFileName, 1, "No results available", kResultsSlot))
+  if (!OpenOrShowMissing(state, answers, data::kAnswerFileName, 1, "No results available",
+                         kResultsSlot))
     return;
   std::vector<ResultLine> lines;
   uint32_t total = 0;

@@ -16,7 +16,9 @@ namespace setup {
 
 struct SetupState {
   explicit SetupState(host::Console& localConsole)
-      : console(localConsole), screen(localConsole.Screen()), keys(localConsole),
+      : console(localConsole),
+        screen(localConsole.Screen()),
+        keys(localConsole),
         slots(localConsole.Screen()) {}
 
   host::Console& console;
@@ -25,10 +27,10 @@ struct SetupState {
   doorkit::ScreenSlots slots;
 
   data::ConfigRecord config;
-  data::ConfigRecord colorEntry;   // the record as it was when the colour screen was entered
+  data::ConfigRecord colorEntry;  // the record as it was when the colour screen was entered
   bool colorScreen = false;
   bool saving = false;   // SaveAndEnd is writing PLARK.CFG
-  uint8_t menuItem = 1;            // 1..4
+  uint8_t menuItem = 1;  // 1..4
   uint8_t lastKey = 0;
 
   // Where PLSETUP.HLP is looked for, in order, when the current directory

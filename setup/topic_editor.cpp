@@ -77,7 +77,7 @@ bool TopicEditor(SetupState& state, data::BoothRecord& booth) {
       case 'E':
         if (AnswerEditor(state, booth)) rewritten = true;
         break;
-      case 0: state.keys.ReadKey(); break;   // an extended key does nothing here
+      case 0: state.keys.ReadKey(); break;  // an extended key does nothing here
       default: break;
     }
     HideCursor(s);
@@ -108,7 +108,8 @@ bool AnswerEditor(SetupState& state, data::BoothRecord& booth) {
   SetColor(s, c.NormalColor);
 
   host::DosFile answers;
-  if (!OpenOrShowMissing(state, answers, data::kAnswerFileName, 1, "No answers available", kAnswerEditorSlot))
+  if (!OpenOrShowMissing(state, answers, data::kAnswerFileName, 1, "No answers available",
+                         kAnswerEditorSlot))
     return false;
   // Before the sysop types what could not be kept.
   if (!WritableOrShow(state, answers, kAnswersNotWritable, kAnswerEditorSlot)) return false;
@@ -175,7 +176,8 @@ bool AnswerEditor(SetupState& state, data::BoothRecord& booth) {
 
   // Every visit writes the whole list afresh at the end of the answer file;
   // the copies it replaces wait there for packing.
-  if (!OpenOrShowMissing(state, answers, data::kAnswerFileName, 1, "No answers available", kAnswerEditorSlot) ||
+  if (!OpenOrShowMissing(state, answers, data::kAnswerFileName, 1, "No answers available",
+                         kAnswerEditorSlot) ||
       !WritableOrShow(state, answers, kAnswersNotWritable, kAnswerEditorSlot))
     return false;
   for (std::string& slot : slots)

@@ -34,7 +34,7 @@ bool WriteClipped(host::TextScreen& screen, std::string_view text) {
     screen.Video()[cell] = static_cast<uint8_t>(c);
     screen.Video()[cell + 1] = screen.Attribute();
     screen.Touch();
-    if (x == width) return true;   // the last cell of the row; the cursor stays on it
+    if (x == width) return true;  // the last cell of the row; the cursor stays on it
     screen.GotoXY(x + 1, screen.CursorY());
   }
   return false;
@@ -122,7 +122,8 @@ void ShowErrorBox(SetupState& state, std::string_view title, std::string_view me
   WriteClipped(s, message);
   SetColor(s, c.BorderColor);
   WriteClipped(s, " \xBA");
-  WriteAt(s, left, 12, std::string("\xC8").append(static_cast<size_t>(std::max(0, w - 10)), '\xCD') + "[");
+  WriteAt(s, left, 12,
+          std::string("\xC8").append(static_cast<size_t>(std::max(0, w - 10)), '\xCD') + "[");
   SetColor(s, c.HighlightColor);
   WriteClipped(s, "F1=Help");
   SetColor(s, c.BorderColor);
@@ -165,8 +166,8 @@ void WriteKeyLabel(SetupState& state, int column, int row, uint8_t keyColor, cha
   WriteClipped(s, label);
 }
 
-bool OpenOrShowMissing(SetupState& state, host::DosFile& file, std::string_view name, size_t recordSize,
-                       std::string_view message, uint8_t slot) {
+bool OpenOrShowMissing(SetupState& state, host::DosFile& file, std::string_view name,
+                       size_t recordSize, std::string_view message, uint8_t slot) {
   if (file.TryOpen(name, host::DosFile::Mode::Reset, recordSize) == 0) return true;
   FullScreen(state.screen);
   ShowErrorBox(state, "Error", message);
@@ -175,7 +176,8 @@ bool OpenOrShowMissing(SetupState& state, host::DosFile& file, std::string_view 
   return false;
 }
 
-bool WritableOrShow(SetupState& state, host::DosFile& file, std::string_view message, uint8_t slot) {
+bool WritableOrShow(SetupState& state, host::DosFile& file, std::string_view message,
+                    uint8_t slot) {
   if (!file.IsOpen() || file.IsWritable()) return true;
   file.Close();
   FullScreen(state.screen);

@@ -33,7 +33,9 @@ bool WriteClipped(host::TextScreen& screen, std::string_view text);
 void WriteAt(host::TextScreen& screen, int column, int row, std::string_view text);
 
 // A key upper-cased the way the setup compares letters (a-z only).
-inline uint8_t UpperKey(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 32) : key; }
+inline uint8_t UpperKey(uint8_t key) {
+  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 32) : key;
+}
 
 // Reads a key; F1 shows the help topic and reads again. An extended key
 // returns 0 and leaves its scan code for the next read.
@@ -60,8 +62,8 @@ void WriteKeyLabel(SetupState& state, int column, int row, uint8_t keyColor, cha
                    std::string_view label);
 // Opens a data file to read; when it cannot, says `message` in an error box,
 // waits for a key and puts back the screen saved in `slot`.
-bool OpenOrShowMissing(SetupState& state, host::DosFile& file, std::string_view name, size_t recordSize,
-                       std::string_view message, uint8_t slot);
+bool OpenOrShowMissing(SetupState& state, host::DosFile& file, std::string_view name,
+                       size_t recordSize, std::string_view message, uint8_t slot);
 // For a data file opened to be changed: one the setup may only read is closed
 // and `message` shown in an error box at once, rather than a failure in the
 // middle of a deletion, an edit or packing; after a key the screen saved in

@@ -65,7 +65,8 @@ bool Parse(const std::string& file, std::istream& in, std::vector<Topic>& topics
       t.sourceLine = lineNo;
       if (t.name.empty() || t.name.size() > kHelpNameMax)
         ok = Fail(file, lineNo, "topic name must be 1 to 30 characters");
-      if (!seen.insert(common::UpperCase(t.name)).second) ok = Fail(file, lineNo, "topic " + t.name + " twice");
+      if (!seen.insert(common::UpperCase(t.name)).second)
+        ok = Fail(file, lineNo, "topic " + t.name + " twice");
       topics.push_back(t);
       continue;
     }
@@ -83,7 +84,8 @@ bool Parse(const std::string& file, std::istream& in, std::vector<Topic>& topics
       }
     size_t visible = text.size() - (!text.empty() && text[0] == '~' ? 1 : 0);
     if (visible > kHelpWindowWidth)
-      ok = Fail(file, lineNo, "line longer than " + std::to_string(kHelpWindowWidth) + " characters");
+      ok = Fail(file, lineNo,
+                "line longer than " + std::to_string(kHelpWindowWidth) + " characters");
     topics.back().lines.push_back(text);
   }
   for (Topic& t : topics) {
@@ -142,7 +144,8 @@ int main(int argc, char** argv) {
     std::stringstream names(argv[4]);
     std::string name;
     while (std::getline(names, name, ','))
-      if (!name.empty() && !have.count(common::UpperCase(name))) ok = Fail(source, 0, "topic " + name + " missing");
+      if (!name.empty() && !have.count(common::UpperCase(name)))
+        ok = Fail(source, 0, "topic " + name + " missing");
   }
   if (!ok) return 1;
   std::string bytes = Build(topics);

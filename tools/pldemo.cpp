@@ -38,31 +38,34 @@ struct DemoBooth {
   const char* question;
   const char* creator;
   std::vector<std::string> answers;
-  std::vector<uint16_t> votes;   // per answer
+  std::vector<uint16_t> votes;  // per answer
   bool allowNew;
 };
 
 // Callers who cast the demo's votes; the demo caller is not among them.
-const std::vector<std::string> kVoters = {"Anna Smith", "Bob Jones",   "Carla Diaz",
-                                          "Dan Miller", "Eve Turner",  "Frank Moore"};
+const std::vector<std::string> kVoters = {"Anna Smith", "Bob Jones",  "Carla Diaz",
+                                          "Dan Miller", "Eve Turner", "Frank Moore"};
 
 const std::vector<DemoBooth> kBooths = {
-    {"~BFavourite ~Ccomputer", "Which machine did you grow up with?", "Anna Smith",
+    {"~BFavourite ~Ccomputer",
+     "Which machine did you grow up with?",
+     "Anna Smith",
      {"Commodore 64", "IBM PC/XT", "Amiga 500", "Apple ][", "ZX Spectrum"},
      {2, 1, 2, 0, 1},
      true},
-    {"Modem speeds", "What speed does your modem connect at?", "Bob Jones",
+    {"Modem speeds",
+     "What speed does your modem connect at?",
+     "Bob Jones",
      {"2400 bps", "9600 bps", "14400 bps", "28800 bps or more"},
      {1, 2, 2, 1},
      false},
-    {"Best door game", "Which door game do you play most?", "Carla Diaz",
+    {"Best door game",
+     "Which door game do you play most?",
+     "Carla Diaz",
      {"Trade Wars", "Legend of the Red Dragon", "Usurper", "Barren Realms Elite"},
      {3, 2, 0, 1},
      true},
-    {"Pizza or tacos?", "Friday night food?", "Dan Miller",
-     {"Pizza", "Tacos"},
-     {3, 3},
-     true},
+    {"Pizza or tacos?", "Friday night food?", "Dan Miller", {"Pizza", "Tacos"}, {3, 3}, true},
 };
 
 }  // namespace
@@ -84,7 +87,7 @@ int main(int argc, char** argv) {
                                 data::kUserFileName, std::string_view("DORINFO1.DEF")})
     std::filesystem::remove(name, error);
 
-  data::ConfigRecord config;   // the setup's defaults
+  data::ConfigRecord config;  // the setup's defaults
   if (data::SaveSetupConfig(config, [](data::ConfigRecord&) {}) != data::ConfigSaveResult::Saved) {
     std::fprintf(stderr, "pldemo: cannot write PLARK.CFG\n");
     return 1;

@@ -56,7 +56,11 @@ TEST(DoorCreate, MaxAnswersRefusesTheNextAnswerAndClosesOther) {
   EXPECT_EQ(node.AnswersOf(booths[0]), (std::vector<std::string>{"Chips", "Nuts", "Fruit"}));
   EXPECT_EQ(booths[0].AnswerPos[3], -1);
   EXPECT_EQ(booths[0].AllowNew, 0);
-  EXPECT_EQ(node.dir.ReadFile("PLARK.ASW"), "\x05" "Chips\x04" "Nuts\x05" "Fruit");
+  EXPECT_EQ(node.dir.ReadFile("PLARK.ASW"),
+            "\x05"
+            "Chips\x04"
+            "Nuts\x05"
+            "Fruit");
 }
 
 TEST(DoorCreate, MaxAnswersZeroRefusesTheFirst) {
@@ -106,7 +110,8 @@ TEST(DoorCreate, NothingIsWrittenBeforeSaveY) {
   ASSERT_TRUE(ToCreate(door));
   TypeBooth(caller, "New", "New?", {"a", "b"});
   caller.Send("\r");
-  ASSERT_TRUE(caller.WaitForText("Allow users to add their own responses (\"Other\")? (Y/n)", 4, 21));
+  ASSERT_TRUE(
+      caller.WaitForText("Allow users to add their own responses (\"Other\")? (Y/n)", 4, 21));
   EXPECT_EQ(node.dir.ReadFile("PLARK.DAT"), dat);
   EXPECT_EQ(node.dir.ReadFile("PLARK.ASW"), asw);
   ASSERT_TRUE(SendUntil(caller, "y", kSave));

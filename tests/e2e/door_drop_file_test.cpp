@@ -10,7 +10,8 @@ namespace {
 // DOOR32.SYS as ENiGMA writes it, with the comm type and handle given.
 std::string Door32Text(int commType, int handle) {
   return std::to_string(commType) + "\r\n" + std::to_string(handle) +
-         "\r\n115200\r\nH1 Test BBS\r\n1\r\nAlice O'Neil-Smith\r\nalice\r\n100\r\n546\r\n1\r\n1\r\n";
+         "\r\n115200\r\nH1 Test BBS\r\n1\r\nAlice "
+         "O'Neil-Smith\r\nalice\r\n100\r\n546\r\n1\r\n1\r\n";
 }
 
 // Title, main menu, Return to BBS, the goodbye: the whole visit of a caller
@@ -18,7 +19,7 @@ std::string Door32Text(int commType, int handle) {
 ::testing::AssertionResult VisitAndLeave(DoorProcess& door) {
   auto menu = ToMainMenu(door);
   if (!menu) return menu;
-  door.Caller().Send("\x1b[A");   // up from item 1 wraps to Return to BBS
+  door.Caller().Send("\x1b[A");  // up from item 1 wraps to Return to BBS
   auto item = WaitForItem(door.Caller(), 4);
   if (!item) return item;
   door.Caller().Send("\r");
@@ -43,10 +44,10 @@ TEST(DoorDropFile, Door32OverAnInheritedTelnetSocket) {
   Program p = node.Door();
   constexpr int kSocketFd = 5;
   node.dir.WriteFile("door32.sys", Door32Text(2, kSocketFd));
-  p.args.push_back("-N2");            // no DORINFO2.DEF: DOOR32.SYS is read instead
+  p.args.push_back("-N2");  // no DORINFO2.DEF: DOOR32.SYS is read instead
   p.line = LineKind::Telnet;
   p.lineFd = kSocketFd;
-  p.unsetEnv.push_back("DORVIK_COM1");   // the drop file alone names the line
+  p.unsetEnv.push_back("DORVIK_COM1");  // the drop file alone names the line
   DoorProcess door(p);
   ASSERT_TRUE(VisitAndLeave(door));
   ExpectDoor32CallerLeft(door, node);
@@ -54,7 +55,7 @@ TEST(DoorDropFile, Door32OverAnInheritedTelnetSocket) {
 
 TEST(DoorDropFile, Door32OverStdioWithHandleMinusOne) {
   Node node;
-  Program p = node.Door();           // the caller on a pty on stdin/stdout
+  Program p = node.Door();  // the caller on a pty on stdin/stdout
   node.dir.WriteFile("door32.sys", Door32Text(2, -1));
   p.args.push_back("-3");
   p.unsetEnv.push_back("DORVIK_COM1");
@@ -70,7 +71,8 @@ TEST(DoorDropFile, ADropFileWithoutABbsNameSaysGoodbyeWhole) {
   p.args.push_back("-!");
   DoorProcess door(p);
   ASSERT_TRUE(VisitAndLeave(door));
-  EXPECT_TRUE(door.Caller().Screen().RowIs(3, std::string(" ").append(Utf("\xFE")) + " Returning to the BBS"));
+  EXPECT_TRUE(door.Caller().Screen().RowIs(
+      3, std::string(" ").append(Utf("\xFE")) + " Returning to the BBS"));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ struct Node {
   data::ConfigRecord config;
   DorinfoFields dorinfo;
   std::vector<data::BoothRecord> booths;
-  std::string answers;   // PLARK.ASW
+  std::string answers;  // PLARK.ASW
   std::vector<data::UserRecord> users;
   bool writeConfig = true;
 
@@ -107,7 +107,8 @@ struct Node {
   std::vector<data::BoothRecord> ReadBooths() const {
     std::string dat = dir.ReadFile("PLARK.DAT");
     std::vector<data::BoothRecord> out;
-    for (size_t at = 0; at + data::BoothRecord::kSize <= dat.size(); at += data::BoothRecord::kSize) {
+    for (size_t at = 0; at + data::BoothRecord::kSize <= dat.size();
+         at += data::BoothRecord::kSize) {
       std::span<const uint8_t, data::BoothRecord::kSize> bytes(
           reinterpret_cast<const uint8_t*>(dat.data() + at), data::BoothRecord::kSize);
       out.push_back(data::BoothRecord::Decode(bytes));
@@ -130,7 +131,8 @@ struct Node {
     std::vector<std::string> out;
     for (int j = 0; j < data::AnswerCount(booth); ++j) {
       size_t at = static_cast<size_t>(booth.AnswerPos[static_cast<size_t>(j)]);
-      std::string_view rest = at < asw.size() ? std::string_view(asw).substr(at) : std::string_view();
+      std::string_view rest =
+          at < asw.size() ? std::string_view(asw).substr(at) : std::string_view();
       out.push_back(data::DecodeAnswer(std::span<const uint8_t>(
           reinterpret_cast<const uint8_t*>(rest.data()), std::min<size_t>(rest.size(), 256))));
     }
@@ -203,7 +205,7 @@ inline constexpr Prompt kSelect{"Select: ", 4, 21};
 inline constexpr Prompt kMore{"More? (Y/n)", 4, 21};
 inline constexpr Prompt kVoteOnAllNew{"Vote on all new topics? (Y/n)", 4, 21};
 inline constexpr Prompt kVoteForThis{"Vote for this? (Y/n)? ", 4, 22};
-inline constexpr Prompt kResults{"enter", 73, 21};   // a booth's results, waiting for Enter
+inline constexpr Prompt kResults{"enter", 73, 21};  // a booth's results, waiting for Enter
 inline constexpr Prompt kSave{"Save? (Y/n)", 4, 21};
 inline constexpr Prompt kTopicAdded{"Topic Added", 4, 21};
 
@@ -212,7 +214,8 @@ inline ::testing::AssertionResult WaitFor(Side& side, const Prompt& prompt) {
 }
 
 // The keys, then the prompt they lead to.
-inline ::testing::AssertionResult SendUntil(Side& side, std::string_view keys, const Prompt& prompt) {
+inline ::testing::AssertionResult SendUntil(Side& side, std::string_view keys,
+                                            const Prompt& prompt) {
   side.Send(keys);
   return WaitFor(side, prompt);
 }
@@ -253,15 +256,16 @@ inline ::testing::AssertionResult ToCreate(DoorProcess& door) {
 
 // Moves the door's clock past a message pause until `text` shows: a move
 // that lands before the pause has started its clock is simply made again.
-inline ::testing::AssertionResult PassPause(DoorProcess& door, double seconds, std::string_view text,
-                                            int column, int row) {
+inline ::testing::AssertionResult PassPause(DoorProcess& door, double seconds,
+                                            std::string_view text, int column, int row) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     door.AdvanceClock(seconds);
     if (door.Caller().WaitForText(text, column, row, 0.25)) return ::testing::AssertionSuccess();
   }
   return door.Caller().WaitForText(text, column, row);
 }
-inline ::testing::AssertionResult PassPause(DoorProcess& door, double seconds, const Prompt& prompt) {
+inline ::testing::AssertionResult PassPause(DoorProcess& door, double seconds,
+                                            const Prompt& prompt) {
   return PassPause(door, seconds, prompt.text, prompt.column, prompt.row);
 }
 

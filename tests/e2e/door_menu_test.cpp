@@ -25,7 +25,7 @@ TEST(DoorMenu, ACallerBelowMinSecToAddSeesItemThreeDarkAndTheBarSkipsIt) {
   ASSERT_TRUE(WaitForItem(caller, 2));
   caller.Send("\x1b[B");
   ASSERT_TRUE(WaitForItem(caller, 4));
-  EXPECT_EQ(caller.Screen().Fg(35, 13), kDarkGrey);   // never redrawn in colour
+  EXPECT_EQ(caller.Screen().Fg(35, 13), kDarkGrey);  // never redrawn in colour
 }
 
 TEST(DoorMenu, ACallerAtMinSecToAddMayAddTopics) {
@@ -49,11 +49,11 @@ TEST(DoorMenu, ArrowsDigitsAndWrapping) {
     int item;
   };
   const Step steps[] = {
-      {"\x1b[A", 4},   // up from 1 wraps to 4
-      {"\x1b[B", 1},   // down from 4 wraps to 1
+      {"\x1b[A", 4},  // up from 1 wraps to 4
+      {"\x1b[B", 1},  // down from 4 wraps to 1
       {"2", 2},
       {"8", 1},
-      {"\x1b[C", 1},   // right and left are no commands
+      {"\x1b[C", 1},  // right and left are no commands
       {"\x1b[D", 1},
       {"Vv9x\t", 1},   // nor are other keys
       {"\x1b[[B", 2},  // each "[" is skipped
@@ -62,7 +62,7 @@ TEST(DoorMenu, ArrowsDigitsAndWrapping) {
       {"\x1b[1;5B", 3},  // a cursor key with Ctrl is still the cursor key
       {"\x1b[1;2A", 2},
       {"\x1bOP\x1b[15~\x1b[2;5~\x1bOC", 2},  // other sequences are swallowed whole
-      {"\x1bx", 2},    // Esc followed by another key: Esc, its key consumed...
+      {"\x1bx", 2},  // Esc followed by another key: Esc, its key consumed...
   };
   for (const Step& step : steps) {
     caller.Send(step.keys);
@@ -116,8 +116,8 @@ TEST(DoorMenu, SpaceShowsTheHelpAndAKeyReturnsToTheSameItem) {
   EXPECT_EQ(t.RowCp437(3)[70], '\xBF');
   EXPECT_EQ(t.RowCp437(17)[10], '\xC0');
   EXPECT_EQ(t.RowCp437(17)[70], '\xD9');
-  EXPECT_EQ(t.Fg(18, 7), 11);   // the label's M in HotkeyColor
-  EXPECT_EQ(t.Bg(18, 7), 1);    // on InputBackColor
+  EXPECT_EQ(t.Fg(18, 7), 11);  // the label's M in HotkeyColor
+  EXPECT_EQ(t.Bg(18, 7), 1);   // on InputBackColor
   EXPECT_EQ(t.Fg(19, 7), 15);
   ASSERT_TRUE(SendUntil(caller, "q", kMainMenu));
   ASSERT_TRUE(WaitForItem(caller, 2));
@@ -139,8 +139,8 @@ TEST(DoorScreens, EveryFullWidthLineOfTheWorkScreenIsExactly80Characters) {
   EXPECT_TRUE(t.ShowsAt("Pollark v1.00a", 34, 2));
   EXPECT_EQ(t.RowCp437(4).substr(0, 9), "\xB3\xB1\xB0     \xC4");
   EXPECT_EQ(t.RowCp437(4).substr(71), "\xC4     \xB0\xB1\xB3");
-  EXPECT_EQ(t.RowCp437(6), "\xB3" + std::string(30, ' ') + "Available Topics:" +
-                               std::string(31, ' ') + "\xB3");
+  EXPECT_EQ(t.RowCp437(6),
+            "\xB3" + std::string(30, ' ') + "Available Topics:" + std::string(31, ' ') + "\xB3");
   EXPECT_EQ(t.RowCp437(7), bottom);
   EXPECT_EQ(t.RowCp437(8), std::string(80, ' '));
   EXPECT_EQ(t.RowCp437(21).substr(0, 3), "\xDA\xB4 ");
@@ -177,9 +177,9 @@ TEST(DoorScreens, TheTitleStaysInItsArea) {
   EXPECT_EQ(t.RowCp437(15), std::string(16, ' ') + std::string(49, '\xC4') + std::string(15, ' '));
   EXPECT_EQ(t.RowCp437(16), std::string(80, ' '));
   EXPECT_EQ(t.RowCp437(17), std::string(16, ' ') + std::string(49, '\xC4') + std::string(15, ' '));
-  EXPECT_EQ(t.Fg(17, 15), 1);    // FrameColor5
-  EXPECT_EQ(t.Fg(17, 17), 1);    // BorderColor
-  EXPECT_EQ(t.Fg(59, 13), 15);   // the version in frame colours, FrameColor1 first
+  EXPECT_EQ(t.Fg(17, 15), 1);   // FrameColor5
+  EXPECT_EQ(t.Fg(17, 17), 1);   // BorderColor
+  EXPECT_EQ(t.Fg(59, 13), 15);  // the version in frame colours, FrameColor1 first
   // Large letters in block characters, in the frame colours.
   int blocks = 0;
   for (int row = 2; row <= 14; ++row)
@@ -200,12 +200,12 @@ TEST(DoorScreens, TheConfigurationsColoursRestyleTheScreens) {
   Side& caller = door.Caller();
   const VTerminal& t = caller.Screen();
   ASSERT_TRUE(WaitFor(caller, kTitle));
-  EXPECT_EQ(t.Fg(17, 7), 14);    // the name's top row in FrameColor1
-  EXPECT_EQ(t.Fg(29, 18), 10);   // "press" in NormalColor
+  EXPECT_EQ(t.Fg(17, 7), 14);   // the name's top row in FrameColor1
+  EXPECT_EQ(t.Fg(29, 18), 10);  // "press" in NormalColor
   caller.Send("\r");
   ASSERT_TRUE(WaitForItem(caller, 1, 4));
-  EXPECT_EQ(t.Fg(20, 6), 12);    // shading
-  EXPECT_EQ(t.Fg(19, 5), 14);    // corner
+  EXPECT_EQ(t.Fg(20, 6), 12);  // shading
+  EXPECT_EQ(t.Fg(19, 5), 14);  // corner
   EXPECT_EQ(t.Fg(34, 12), 10);
   caller.Send("\r");
   ASSERT_TRUE(caller.WaitForTextAnywhere("There are no new booths"));

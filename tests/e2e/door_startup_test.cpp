@@ -42,7 +42,7 @@ TEST(DoorStartup, NoConfigurationAndNoKeyTimesOutOnTheConsole) {
   ASSERT_TRUE(console.WaitForText("Configuration file not found.", 1, 1));
   ASSERT_TRUE(AsksToRunSetup(console));
   ASSERT_TRUE(console.WaitForQuiet(0.3));
-  EXPECT_FALSE(door.Exited());   // waiting on the clock, not on the real time
+  EXPECT_FALSE(door.Exited());  // waiting on the clock, not on the real time
   ASSERT_TRUE(PassDialogWait(door, console, "Keyboard timeout -- aborting"));
   EXPECT_EQ(door.WaitForExit(), 0);
   EXPECT_TRUE(console.Screen().RowIs(3, "Keyboard timeout -- aborting"));
@@ -51,7 +51,8 @@ TEST(DoorStartup, NoConfigurationAndNoKeyTimesOutOnTheConsole) {
   // the sysop's log.
   EXPECT_EQ(door.Caller().Raw(), "");
   EXPECT_EQ(node.dir.List(), (std::vector<std::string>{"DORINFO1.DEF", "PLARK.LOG"}));
-  EXPECT_NE(node.dir.ReadFile("PLARK.LOG").find("Keyboard timeout -- aborting\n"), std::string::npos);
+  EXPECT_NE(node.dir.ReadFile("PLARK.LOG").find("Keyboard timeout -- aborting\n"),
+            std::string::npos);
 }
 
 TEST(DoorStartup, AKeyOtherThanYesEndsWithTheAdvice) {
@@ -69,10 +70,10 @@ TEST(DoorStartup, WithoutASysopsConsoleNoKeyIsReadAndTheTextGoesToStderr) {
   node.writeConfig = false;
   Program p = node.Door();
   p.console = ConsoleKind::None;
-  p.rawPtys = true;   // no echo by the pty itself
+  p.rawPtys = true;  // no echo by the pty itself
   DoorProcess door(p);
   ASSERT_TRUE(door.Stderr().WaitForTextAnywhere("Run PLSETUP.EXE now? (Y/n)"));
-  door.Caller().Send("y\r");   // the caller's keys start nothing
+  door.Caller().Send("y\r");  // the caller's keys start nothing
   ASSERT_TRUE(PassDialogWait(door, door.Stderr(), "Keyboard timeout -- aborting"));
   EXPECT_EQ(door.WaitForExit(), 0);
   EXPECT_TRUE(door.Stderr().Screen().Shows("Configuration file not found."));
@@ -130,7 +131,7 @@ TEST(DoorStartup, TheSetupsClosingScreenStaysWhenTheDoorEndsAfterIt) {
   ASSERT_TRUE(con.WaitForText("General Setup Options", 29, 11));
   con.SendKey(Key::Esc);
   ASSERT_EQ(door.WaitForExit(), 0);
-  ASSERT_TRUE(con.WaitForClose());   // all the door and the setup wrote is read
+  ASSERT_TRUE(con.WaitForClose());  // all the door and the setup wrote is read
   // What the sysop is left with is the setup's last screen, not the door's
   // dialog drawn again over it.
   EXPECT_TRUE(con.Screen().ShowsAt("Configuration Saved.", 2, 3));
@@ -152,7 +153,8 @@ TEST(DoorStartup, ASetupThatCannotStartIsToldOnTheDialogsScreen) {
   ASSERT_EQ(door.WaitForExit(), 0);
   ASSERT_TRUE(con.WaitForClose());
   EXPECT_TRUE(con.Screen().RowIs(1, "Configuration file not found."));
-  EXPECT_TRUE(con.Screen().RowIs(3, "Cannot run PLSETUP.EXE (not enough memory or file not found)"));
+  EXPECT_TRUE(
+      con.Screen().RowIs(3, "Cannot run PLSETUP.EXE (not enough memory or file not found)"));
   EXPECT_TRUE(con.Screen().RowIs(4, "Please run PLSETUP.EXE before running Pollark"));
 }
 
@@ -171,7 +173,7 @@ TEST(DoorStartup, AShortConfigurationIsRunTimeError100) {
 // on every booth but a few.
 struct FullNode {
   Node node;
-  std::vector<uint32_t> open = {5, 4000, 10007, 10008};   // booth numbers not voted on
+  std::vector<uint32_t> open = {5, 4000, 10007, 10008};  // booth numbers not voted on
   FullNode() {
     for (int u = 0; u < data::kMaxUsers - 1; ++u) node.AddUser("Caller " + std::to_string(u));
     node.AddUser("John Smith");
@@ -224,7 +226,8 @@ TEST(DoorStartup, ANewCallerBeyondTwoThousandIsTurnedAway) {
   ASSERT_TRUE(caller.WaitForTextAnywhere("Sorry, there is a maximum of 2000 users in Pollark"));
   EXPECT_EQ(door.WaitForExit(), 0);
   EXPECT_TRUE(caller.Screen().ShowsAt("[Pollark Error]", 3, 1));
-  EXPECT_TRUE(caller.Screen().ShowsAt(" " + Utf("\xFE") + " You have exceeded this limit, returning to BBS...", 1, 3));
+  EXPECT_TRUE(caller.Screen().ShowsAt(
+      " " + Utf("\xFE") + " You have exceeded this limit, returning to BBS...", 1, 3));
   EXPECT_EQ(caller.Screen().Fg(1, 1), 4);
   EXPECT_EQ(node.ReadUsers().size(), 2000u);
 }

@@ -44,7 +44,8 @@ std::vector<std::string> Lines(const std::string& text) {
 void ExpectWellFormed(const std::string& log, std::string_view caller) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), '\n');
-  const std::regex shape(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d node 1 \[)" + std::string(caller) + R"(\] \S.*)");
+  const std::regex shape(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d node 1 \[)" + std::string(caller) +
+                         R"(\] \S.*)");
   for (const std::string& line : Lines(log)) EXPECT_TRUE(std::regex_match(line, shape)) << line;
 }
 
@@ -52,8 +53,8 @@ struct StartupError {
   const char* name;
   std::function<void(Node&)> prepare;
   int exitCode;
-  std::vector<std::string> logged;   // texts the log must hold
-  std::vector<std::string> hidden;   // texts the caller must not see (the logged ones too)
+  std::vector<std::string> logged;  // texts the log must hold
+  std::vector<std::string> hidden;  // texts the caller must not see (the logged ones too)
 };
 
 class RemoteStartupError : public ::testing::TestWithParam<StartupError> {};
@@ -68,27 +69,28 @@ TEST_P(RemoteStartupError, StaysOffTheCallersScreenAndGoesToTheLog) {
   for (const std::string& text : c.logged) EXPECT_EQ(screen.find(text), std::string::npos) << text;
   for (const std::string& text : c.hidden) EXPECT_EQ(screen.find(text), std::string::npos) << text;
   std::string log = node.dir.ReadFile("PLARK.LOG");
-  for (const std::string& text : c.logged) EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+  for (const std::string& text : c.logged)
+    EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
   ExpectWellFormed(log, "John Smith");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     NodePty, RemoteStartupError,
-    ::testing::Values(
-        StartupError{"NoConfiguration",
-                     [](Node& n) { n.writeConfig = false; },
-                     0,
-                     {"Configuration file not found.", "Run PLSETUP.EXE now? (Y/n)",
-                      "Keyboard timeout -- aborting", "Please run PLSETUP.EXE before running Pollark"},
-                     {"PLSETUP"}},
-        StartupError{"ShortConfiguration",
-                     [](Node& n) {
-                       n.writeConfig = false;
-                       n.dir.WriteFile("PLARK.CFG", std::string(100, '\0'));
-                     },
-                     100,
-                     {"Runtime error 100"},
-                     {"Runtime"}}),
+    ::testing::Values(StartupError{"NoConfiguration",
+                                   [](Node& n) { n.writeConfig = false; },
+                                   0,
+                                   {"Configuration file not found.", "Run PLSETUP.EXE now? (Y/n)",
+                                    "Keyboard timeout -- aborting",
+                                    "Please run PLSETUP.EXE before running Pollark"},
+                                   {"PLSETUP"}},
+                      StartupError{"ShortConfiguration",
+                                   [](Node& n) {
+                                     n.writeConfig = false;
+                                     n.dir.WriteFile("PLARK.CFG", std::string(100, '\0'));
+                                   },
+                                   100,
+                                   {"Runtime error 100"},
+                                   {"Runtime"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A broken drop file that still says the call is remote.
@@ -108,7 +110,7 @@ TEST(SysopLog, ABrokenDoorSysStaysOffTheCallersScreen) {
 TEST(SysopLog, ALineThatWillNotOpenStaysOffTheCallersScreen) {
   Node node;
   Program p = NodePty(node);
-  p.env.emplace_back("DORVIK_COM1", "connect:127.0.0.1:1");   // nothing listens there
+  p.env.emplace_back("DORVIK_COM1", "connect:127.0.0.1:1");  // nothing listens there
   DoorProcess door(p);
   EXPECT_EQ(door.WaitForExit(), 0);
   const std::string screen = door.Caller().Raw();
@@ -116,7 +118,8 @@ TEST(SysopLog, ALineThatWillNotOpenStaysOffTheCallersScreen) {
   EXPECT_EQ(screen.find("DORVIK_COM1"), std::string::npos) << Escaped(screen);
   std::string log = node.dir.ReadFile("PLARK.LOG");
   EXPECT_NE(log.find("] Dorvik Error: FOSSIL Initialization Failed\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("] DORVIK_COM1: cannot connect to 127.0.0.1:1: Connection refused\n"), std::string::npos)
+  EXPECT_NE(log.find("] DORVIK_COM1: cannot connect to 127.0.0.1:1: Connection refused\n"),
+            std::string::npos)
       << log;
   ExpectWellFormed(log, "John Smith");
 }
@@ -125,14 +128,15 @@ TEST(SysopLog, ALineThatWillNotOpenStaysOffTheCallersScreen) {
 // where it always was, and the log still has it.
 TEST(SysopLog, AnUnknownCallKeepsItsErrorScreen) {
   Node node;
-  Program p = NodePty(node);   // writes the node's files
+  Program p = NodePty(node);  // writes the node's files
   node.dir.Remove("DORINFO1.DEF");
   DoorProcess door(p);
   EXPECT_EQ(door.WaitForExit(), 0);
   EXPECT_TRUE(door.Caller().WaitForTextAnywhere("Dorvik Error: Dropfile not found"));
   std::string log = node.dir.ReadFile("PLARK.LOG");
   EXPECT_NE(log.find("] Dorvik Error: Dropfile not found\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("] Cannot find " + node.dir.Work() + "/DORINFO1.DEF!\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("] Cannot find " + node.dir.Work() + "/DORINFO1.DEF!\n"), std::string::npos)
+      << log;
   // The screen's rules are not lines of the log.
   EXPECT_EQ(log.find("\xE2\x94\x80"), std::string::npos) << log;
   ExpectWellFormed(log, "");
@@ -164,7 +168,8 @@ TEST(SysopLog, DorvikLogNamesAnotherFileOrOff) {
     EXPECT_FALSE(node.dir.Exists("PLARK.LOG"));
     TempDir reader;
     reader.CopyIn(elsewhere, "nodes.log");
-    EXPECT_NE(reader.ReadFile("nodes.log").find("Configuration file not found."), std::string::npos);
+    EXPECT_NE(reader.ReadFile("nodes.log").find("Configuration file not found."),
+              std::string::npos);
   }
   {
     Node node;

@@ -40,7 +40,8 @@ void Visit(DoorProcess& door, DoorProcess* reference) {
   ASSERT_TRUE(caller.WaitForText("There are no new booths to vote on.  Press any key...", 4, 21));
   ASSERT_TRUE(Settled(door));
   if (reference) {
-    ASSERT_TRUE(reference->Caller().WaitForText("There are no new booths to vote on.  Press any key...", 4, 21));
+    ASSERT_TRUE(reference->Caller().WaitForText(
+        "There are no new booths to vote on.  Press any key...", 4, 21));
   }
   same("the work screen");
 }
@@ -48,7 +49,7 @@ void Visit(DoorProcess& door, DoorProcess* reference) {
 TEST(DoorTerminals, UnicodeCallersSeeTheCp437ScreenCellForCell) {
   struct Case {
     const char* name;
-    const char* charset;   // DORVIK_CHARSET
+    const char* charset;  // DORVIK_CHARSET
     Decoding terminal;
   };
   const Case cases[] = {
@@ -69,7 +70,8 @@ TEST(DoorTerminals, UnicodeCallersSeeTheCp437ScreenCellForCell) {
     // The sysop's console is the same either way.
     EXPECT_TRUE(SameCells(reference.Console().Screen(), door.Console().Screen(), 1, 23));
     if (c.terminal == Decoding::Cp437Bbs) {
-      EXPECT_EQ(door.Caller().Raw().find("\xE2\x94"), std::string::npos) << "no UTF-8 for a CP437 terminal";
+      EXPECT_EQ(door.Caller().Raw().find("\xE2\x94"), std::string::npos)
+          << "no UTF-8 for a CP437 terminal";
     }
   }
 }
@@ -77,7 +79,8 @@ TEST(DoorTerminals, UnicodeCallersSeeTheCp437ScreenCellForCell) {
 // Item 3 with the topic typed as `topicKeys`, then a question and one
 // answer, saved: up to "Topic Added".
 ::testing::AssertionResult CreateOneAnswerBooth(DoorProcess& door, std::string_view topicKeys,
-                                                std::string_view question, std::string_view answer) {
+                                                std::string_view question,
+                                                std::string_view answer) {
   Side& caller = door.Caller();
   auto topic = ToCreate(door);
   if (!topic) return topic;
@@ -97,7 +100,10 @@ TEST(DoorTerminals, AUtf8CallersCharactersAreReadWhole) {
   // A note's CP437 form is the control code 13: it must not end the line.
   // The euro sign has no CP437 form; é has one, but the editors take only
   // printable ASCII, as for a CP437 caller. None leaves a stray byte.
-  ASSERT_TRUE(CreateOneAnswerBooth(door, "Tea\xE2\x99\xAA\xE2\x82\xAC\xC3\xA9 time\x7f" "e", "Why?", "Yes"));
+  ASSERT_TRUE(CreateOneAnswerBooth(door,
+                                   "Tea\xE2\x99\xAA\xE2\x82\xAC\xC3\xA9 time\x7f"
+                                   "e",
+                                   "Why?", "Yes"));
   EXPECT_EQ(node.ReadBooths().at(0).Topic.Text(), "Tea time");
 }
 
@@ -119,7 +125,10 @@ TEST(DoorTerminals, ScreensAreRightWhereAClearDoesNotHomeTheCursor) {
 TEST(DoorTerminals, DelCorrectsATypo) {
   Node node;
   DoorProcess door(node.Door());
-  ASSERT_TRUE(CreateOneAnswerBooth(door, "Snakc\x7f\x7f" "cks", "Which?", "Chips"));
+  ASSERT_TRUE(CreateOneAnswerBooth(door,
+                                   "Snakc\x7f\x7f"
+                                   "cks",
+                                   "Which?", "Chips"));
   EXPECT_EQ(node.ReadBooths().at(0).Topic.Text(), "Snacks");
 }
 
@@ -158,10 +167,12 @@ TEST(DoorTerminals, APassiveTelnetClientEndsUpInCharacterModeWithRemoteEcho) {
           if (c.command == telnet::kWill && c.option == telnet::kEcho && !serverEchoes) {
             caller.SendTelnet(telnet::kDo, telnet::kEcho);
             serverEchoes = true;
-          } else if (c.command == telnet::kWill && c.option == telnet::kSuppressGoAhead && !serverSuppressesGa) {
+          } else if (c.command == telnet::kWill && c.option == telnet::kSuppressGoAhead &&
+                     !serverSuppressesGa) {
             caller.SendTelnet(telnet::kDo, telnet::kSuppressGoAhead);
             serverSuppressesGa = true;
-          } else if (c.command == telnet::kDo && c.option == telnet::kSuppressGoAhead && !weSuppressGa) {
+          } else if (c.command == telnet::kDo && c.option == telnet::kSuppressGoAhead &&
+                     !weSuppressGa) {
             caller.SendTelnet(telnet::kWill, telnet::kSuppressGoAhead);
             weSuppressGa = true;
           }
@@ -187,20 +198,21 @@ TEST(DoorTerminals, AVisitOverAConnectionTheDoorOpens) {
   EXPECT_EQ(caller.Raw().find('\xFF'), std::string::npos) << "raw bytes, no telnet";
   caller.Send("\x1b[B");
   ASSERT_TRUE(WaitForItem(caller, 2));
-  caller.Send("\x1b[B\x1b[B\r");   // Return to BBS
+  caller.Send("\x1b[B\x1b[B\r");  // Return to BBS
   ASSERT_TRUE(caller.WaitForTextAnywhere("Please wait..."));
   EXPECT_EQ(door.WaitForExit(), 0);
 }
 
 TEST(DoorTerminals, ARefusedConnectionIsAnErrorForTheSysop) {
-  Node node;   // nothing listens on port 1 of the loopback
+  Node node;  // nothing listens on port 1 of the loopback
   Program p = node.Door();
   p.line = LineKind::None;
   p.env.push_back({"DORVIK_COM1", "connect:127.0.0.1:1"});
   DoorProcess door(p);
   EXPECT_EQ(door.WaitForExit(), 0);
   EXPECT_TRUE(door.Console().WaitForTextAnywhere(" Dorvik Error: FOSSIL Initialization Failed"));
-  EXPECT_TRUE(door.Console().WaitForTextAnywhere("DORVIK_COM1: cannot connect to 127.0.0.1:1: Connection refused"));
+  EXPECT_TRUE(door.Console().WaitForTextAnywhere(
+      "DORVIK_COM1: cannot connect to 127.0.0.1:1: Connection refused"));
 }
 
 }  // namespace

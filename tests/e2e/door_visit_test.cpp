@@ -33,10 +33,10 @@ TEST(DoorVisit, CreateVoteViewAndLeave) {
   EXPECT_TRUE(t.ShowsAt(" View Vote Results ", 33, 12));
   EXPECT_TRUE(t.ShowsAt(" Enter New Topic ", 34, 13));
   EXPECT_TRUE(t.ShowsAt(" Return to BBS ", 35, 14));
-  EXPECT_EQ(t.Fg(31, 11), kLightCyan);   // BarUpperColor "V"
-  EXPECT_EQ(t.Fg(32, 11), kWhite);       // BarLowerColor "ote"
-  EXPECT_EQ(t.Bg(31, 11), kBlue);        // BarBackColor
-  EXPECT_EQ(t.Fg(35, 13), kWhite);       // NormalColor, open to this caller
+  EXPECT_EQ(t.Fg(31, 11), kLightCyan);  // BarUpperColor "V"
+  EXPECT_EQ(t.Fg(32, 11), kWhite);      // BarLowerColor "ote"
+  EXPECT_EQ(t.Bg(31, 11), kBlue);       // BarBackColor
+  EXPECT_EQ(t.Fg(35, 13), kWhite);      // NormalColor, open to this caller
   EXPECT_TRUE(t.ShowsAt("SPC=Help", 71, 21));
 
   // Enter New Topic: topic, question, three answers, no "Other", save.
@@ -55,7 +55,8 @@ TEST(DoorVisit, CreateVoteViewAndLeave) {
   ASSERT_TRUE(caller.WaitForText("Enter Possible Answer #04", 4, 21));
   EXPECT_TRUE(t.ShowsAt("[02] Dog", 1, 10));
   caller.Send("\r");
-  ASSERT_TRUE(caller.WaitForText("Allow users to add their own responses (\"Other\")? (Y/n)", 4, 21));
+  ASSERT_TRUE(
+      caller.WaitForText("Allow users to add their own responses (\"Other\")? (Y/n)", 4, 21));
   ASSERT_TRUE(SendUntil(caller, "n", kSave));
   ASSERT_TRUE(SendUntil(caller, "\r", kTopicAdded));
   ASSERT_TRUE(PassPause(door, 1.3, kMainMenu));
@@ -84,7 +85,7 @@ TEST(DoorVisit, CreateVoteViewAndLeave) {
     EXPECT_FALSE(t.Blink(46, row)) << row;
   }
   EXPECT_TRUE(t.ShowsAt("[" + Utf("\xDB\xDB\xDB\xDB\xDD") + "         ]", 46, 9));
-  EXPECT_EQ(t.Fg(63, 9), kLightCyan);   // HotkeyColor
+  EXPECT_EQ(t.Fg(63, 9), kLightCyan);  // HotkeyColor
   caller.Send("\r");
   ASSERT_TRUE(caller.WaitForText("Pets", 38, 5));
   ASSERT_TRUE(WaitFor(caller, kSelect));
@@ -112,7 +113,7 @@ TEST(DoorVisit, CreateVoteViewAndLeave) {
   caller.Send("\r");
   ASSERT_TRUE(caller.WaitForText("[01] Colours", 1, 9));
   ASSERT_TRUE(Settled(door));
-  caller.Send("\r");   // nothing selected: back to the menu
+  caller.Send("\r");  // nothing selected: back to the menu
   ASSERT_TRUE(WaitForItem(caller, 2));
 
   // Return to BBS.
@@ -153,7 +154,11 @@ TEST(DoorVisit, CreateVoteViewAndLeave) {
   EXPECT_EQ(pets.VoteCount[1], 0);
   EXPECT_EQ(pets.AllowNew, 0);
   for (size_t u = 0; u < data::kMaxUsers; ++u) EXPECT_EQ(pets.Voted[u], u == john ? 1 : 0) << u;
-  EXPECT_EQ(node.dir.ReadFile("PLARK.ASW"), answersBefore + "\x03" "Cat\x03" "Dog\x04" "Fish");
+  EXPECT_EQ(node.dir.ReadFile("PLARK.ASW"), answersBefore +
+                                                "\x03"
+                                                "Cat\x03"
+                                                "Dog\x04"
+                                                "Fish");
 }
 
 // The cleanup waits for the booth file, which another node holds: the
@@ -169,7 +174,7 @@ TEST(DoorVisit, TheCleanupNoticeIsShownBeforeTheCleanupRuns) {
   HeldFileLock held(node.dir.Work() + "/PLARK.DAT");
   ASSERT_TRUE(held.Held());
 
-  door.Caller().Send("8");   // up from item 1: Return to BBS
+  door.Caller().Send("8");  // up from item 1: Return to BBS
   ASSERT_TRUE(WaitForItem(door.Caller(), 4));
   door.Caller().Send("\r");
   const std::string notice = " " + Utf("\xFE") + " Performing userfile cleanup";
@@ -187,8 +192,9 @@ TEST(DoorVisit, ACallerWithoutAnsiWhoSaysSoIsSentBack) {
   Node node;
   node.dorinfo.graphics = "0";
   DoorProcess door(node.Door());
-  ASSERT_TRUE(door.Caller().WaitForTextAnywhere("ANSI emulation not detected.  Do you have ANSI? (y/n)"));
-  door.Caller().Send("\rx");   // Enter counts as neither
+  ASSERT_TRUE(
+      door.Caller().WaitForTextAnywhere("ANSI emulation not detected.  Do you have ANSI? (y/n)"));
+  door.Caller().Send("\rx");  // Enter counts as neither
   ASSERT_TRUE(Settled(door));
   EXPECT_FALSE(door.Exited());
   door.Caller().Send("n");
@@ -218,16 +224,23 @@ TEST(DoorVisit, TheSysopSeesWhatTheCallerSees) {
   ASSERT_TRUE(door.Console().WaitUntil(
       [&](const VTerminal& c) { return c.HasTextAt("Main Menu", 38, 8); }, "the console's menu"));
   ASSERT_TRUE(door.Console().WaitUntil(
-      [&](const VTerminal& c) { return static_cast<bool>(SameCells(door.Caller().Screen(), c, 1, 23)); }, "the console as the caller"));
+      [&](const VTerminal& c) {
+        return static_cast<bool>(SameCells(door.Caller().Screen(), c, 1, 23));
+      },
+      "the console as the caller"));
   EXPECT_TRUE(SameCells(door.Caller().Screen(), door.Console().Screen(), 1, 23));
   door.Caller().Send("2\r");
   ASSERT_TRUE(door.Caller().WaitForText("View Results", 34, 5));
-  ASSERT_TRUE(door.Caller().WaitForText("You have not voted on any booths.  Press any key...", 4, 21));
+  ASSERT_TRUE(
+      door.Caller().WaitForText("You have not voted on any booths.  Press any key...", 4, 21));
   ASSERT_TRUE(door.Console().WaitUntil(
       [&](const VTerminal& c) { return c.HasTextAt("You have not voted", 4, 21); },
       "the console's notice"));
   ASSERT_TRUE(door.Console().WaitUntil(
-      [&](const VTerminal& c) { return static_cast<bool>(SameCells(door.Caller().Screen(), c, 1, 23)); }, "the console as the caller"));
+      [&](const VTerminal& c) {
+        return static_cast<bool>(SameCells(door.Caller().Screen(), c, 1, 23));
+      },
+      "the console as the caller"));
   EXPECT_TRUE(SameCells(door.Caller().Screen(), door.Console().Screen(), 1, 23));
   EXPECT_EQ(door.Caller().Screen().Fg(4, 21), kWhite);
   EXPECT_EQ(door.Caller().Screen().Fg(2, 21), kBlue);

@@ -6,7 +6,9 @@
 namespace harness {
 namespace {
 
-std::string Numbered(const char* stem, int n) { return std::string(stem).append(std::to_string(n)); }
+std::string Numbered(const char* stem, int n) {
+  return std::string(stem).append(std::to_string(n));
+}
 
 // Into the voting list, at its "Vote on all new topics?".
 ::testing::AssertionResult ToVoteOnAllNew(DoorProcess& door) {
@@ -34,7 +36,7 @@ TEST(DoorVoting, TheListPagesAtElevenBooths) {
   ASSERT_TRUE(WaitFor(caller, kMore));
   EXPECT_TRUE(t.ShowsAt("[01] Topic 1", 1, 9));
   EXPECT_TRUE(t.ShowsAt("[11] Topic 11", 1, 19));
-  EXPECT_EQ(t.Fg(2, 9), 9);   // the number in HighlightColor
+  EXPECT_EQ(t.Fg(2, 9), 9);  // the number in HighlightColor
   ASSERT_TRUE(SendUntil(caller, "y", kVoteOnAllNew));
   EXPECT_TRUE(t.RowIs(9, "[12] Topic 12"));
   for (int row = 10; row <= 19; ++row) EXPECT_TRUE(t.RowIs(row, "")) << row;
@@ -75,7 +77,7 @@ TEST(DoorVoting, AnswersPageAtElevenAndOtherComesLast) {
   ASSERT_TRUE(caller.WaitForRaw("1", since));
   ASSERT_TRUE(Settled(door));
   EXPECT_TRUE(t.ShowsAt("Select: 1 ", 4, 21));
-  caller.Send("\b\r");   // nothing chosen: back to the list
+  caller.Send("\b\r");  // nothing chosen: back to the list
   ASSERT_TRUE(WaitForList(caller, "[01] Many", 9));
 }
 
@@ -188,10 +190,10 @@ TEST(DoorVoting, VoteOnAllNewRunsThroughEveryBoothNotVotedOn) {
   ASSERT_TRUE(ToVoteOnAllNew(door));
   EXPECT_TRUE(t.ShowsAt("[01] First", 1, 9));
   EXPECT_TRUE(t.ShowsAt("[03] Third", 1, 10));
-  caller.Send("\r");   // Enter counts as Y
+  caller.Send("\r");  // Enter counts as Y
   ASSERT_TRUE(caller.WaitForText("First", 38, 5));
   ASSERT_TRUE(WaitFor(caller, kSelect));
-  caller.Send("0\r");   // 0 is refused as a first digit; Enter skips the booth
+  caller.Send("0\r");  // 0 is refused as a first digit; Enter skips the booth
   ASSERT_TRUE(caller.WaitForText("Third", 38, 5));
   ASSERT_TRUE(WaitFor(caller, kSelect));
   ASSERT_TRUE(SendUntil(caller, "2\r", kVoteForThis));
@@ -282,7 +284,7 @@ TEST(DoorVoting, OtherAddsTheCallersOwnAnswerThroughTheFilter) {
   ASSERT_TRUE(SendUntil(caller, "y", kResults));
   EXPECT_TRUE(t.ShowsAt("[04] ****ens the dog", 1, 12));
   EXPECT_TRUE(t.ShowsAt("25.0% (1 Vote)", 63, 12));
-  EXPECT_TRUE(t.Blink(6, 9));   // Cat leads
+  EXPECT_TRUE(t.Blink(6, 9));  // Cat leads
   EXPECT_FALSE(t.Blink(6, 12));
   caller.Send("\r");
   ASSERT_TRUE(caller.WaitForText("There are no new booths to vote on.  Press any key...", 4, 21));
@@ -293,7 +295,9 @@ TEST(DoorVoting, OtherAddsTheCallersOwnAnswerThroughTheFilter) {
   EXPECT_EQ(booth.AnswerPos[3], static_cast<int32_t>(answersBefore.size()));
   EXPECT_EQ(booth.AnswerPos[4], -1);
   EXPECT_EQ(booth.VoteCount[3], 1);
-  EXPECT_EQ(node.dir.ReadFile("PLARK.ASW"), answersBefore + "\x0F" "****ens the dog");
+  EXPECT_EQ(node.dir.ReadFile("PLARK.ASW"), answersBefore +
+                                                "\x0F"
+                                                "****ens the dog");
 }
 
 TEST(DoorVoting, AnEmptyOwnAnswerChangesNothing) {
@@ -366,8 +370,8 @@ TEST(DoorVoting, TopicsShowTheirColourCodesCentredOnWhatIsVisible) {
   const VTerminal& t = caller.Screen();
   ASSERT_TRUE(ToVoteOnAllNew(door));
   EXPECT_TRUE(t.RowIs(9, "[01] Hot Cold~ John Smith"));
-  EXPECT_EQ(t.Fg(6, 9), 12);    // ~C light red
-  EXPECT_EQ(t.Fg(10, 9), 9);    // ~9 light blue
+  EXPECT_EQ(t.Fg(6, 9), 12);  // ~C light red
+  EXPECT_EQ(t.Fg(10, 9), 9);  // ~9 light blue
   caller.Send("n1\r");
   ASSERT_TRUE(WaitForList(caller, "[02] ~plain", 10));
   // "Hot Cold~ John Smith" has 20 visible characters: column 40 - 10.
@@ -375,10 +379,10 @@ TEST(DoorVoting, TopicsShowTheirColourCodesCentredOnWhatIsVisible) {
   EXPECT_TRUE(t.ShowsAt(std::string(27, ' '), 3, 5));
   // "~G": upper, lower, digit and other characters each in their colour.
   EXPECT_TRUE(t.ShowsAt("Pick 1 of 2!", 34, 6));
-  EXPECT_EQ(t.Fg(34, 6), 15);   // UpperColor
-  EXPECT_EQ(t.Fg(35, 6), 7);    // LowerColor
-  EXPECT_EQ(t.Fg(39, 6), 11);   // DigitColor
-  EXPECT_EQ(t.Fg(38, 6), 9);    // SymbolColor
+  EXPECT_EQ(t.Fg(34, 6), 15);  // UpperColor
+  EXPECT_EQ(t.Fg(35, 6), 7);   // LowerColor
+  EXPECT_EQ(t.Fg(39, 6), 11);  // DigitColor
+  EXPECT_EQ(t.Fg(38, 6), 9);   // SymbolColor
   EXPECT_TRUE(t.RowIs(9, "[01] red"));
   EXPECT_EQ(t.Fg(6, 9), 10);
   EXPECT_TRUE(t.RowIs(10, "[02] ~plain"));
@@ -416,8 +420,8 @@ TEST(DoorVoting, AnotherNodesCleanupMovingTheCallerDownChangesNothingHeSees) {
   door.Caller().Send("y2\ry");
   ASSERT_TRUE(WaitFor(door.Caller(), kResults));
   std::vector<data::BoothRecord> booths = node.ReadBooths();
-  EXPECT_EQ(booths[1].Voted[0], 1);   // John's byte, where his record is now
-  EXPECT_EQ(booths[1].Voted[1], 0);   // Anna's
+  EXPECT_EQ(booths[1].Voted[0], 1);  // John's byte, where his record is now
+  EXPECT_EQ(booths[1].Voted[1], 0);  // Anna's
 }
 
 }  // namespace

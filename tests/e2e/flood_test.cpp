@@ -75,7 +75,8 @@ void SendFlood(DoorProcess& door, std::string_view chunk, bool raw) {
   }
   for (int i = 0; i < results.size(); ++i) {
     const ::testing::TestPartResult& r = results.GetTestPartResult(i);
-    if (std::string_view(r.message()).find("it is not connected") != std::string_view::npos) continue;
+    if (std::string_view(r.message()).find("it is not connected") != std::string_view::npos)
+      continue;
     ADD_FAILURE_AT(r.file_name(), r.line_number()) << r.message() << "\n" << door.Describe();
   }
 }
@@ -91,7 +92,8 @@ TEST_P(DoorFlood, RandomBytesLeaveTheDoorResponsiveAndAHangUpEndsItWithZero) {
   const Case c = GetParam();
   Node node;
   node.config.ProfanityFilter = 1;
-  for (int i = 1; i <= 5; ++i) node.AddBooth("Booth " + std::to_string(i), "Which?", {"Yes", "No"}, {}, i % 2 == 1);
+  for (int i = 1; i <= 5; ++i)
+    node.AddBooth("Booth " + std::to_string(i), "Which?", {"Yes", "No"}, {}, i % 2 == 1);
   Program program = node.Door();
   program.line = c.line;
   const std::string flood = RandomBytes(kFloodBytes, 1994);
@@ -158,24 +160,29 @@ TEST_P(DoorFlood, RandomBytesLeaveTheDoorResponsiveAndAHangUpEndsItWithZero) {
   // What the bytes did to the files is sound: one record per caller, every
   // answer whole where its booth points.
   std::set<std::string> names;
-  for (const data::UserRecord& u : node.ReadUsers()) EXPECT_TRUE(names.insert(data::UserKey(u.Name.Text())).second);
+  for (const data::UserRecord& u : node.ReadUsers())
+    EXPECT_TRUE(names.insert(data::UserKey(u.Name.Text())).second);
   const std::string asw = node.dir.ReadFile("PLARK.ASW");
   for (const data::BoothRecord& b : node.ReadBooths())
     for (int j = 0; j < data::AnswerCount(b); ++j) {
       int32_t pos = b.AnswerPos[static_cast<size_t>(j)];
       ASSERT_GE(pos, 0);
       ASSERT_LT(static_cast<size_t>(pos), asw.size());
-      EXPECT_LE(static_cast<size_t>(pos) + 1 + static_cast<uint8_t>(asw[static_cast<size_t>(pos)]), asw.size());
+      EXPECT_LE(static_cast<size_t>(pos) + 1 + static_cast<uint8_t>(asw[static_cast<size_t>(pos)]),
+                asw.size());
     }
   RecordProperty("starts", starts);
-  std::printf("flood (%s): %zu bytes over %d door start(s), %zu booths after\n", c.what, flood.size(),
-              starts, node.ReadBooths().size());
+  std::printf("flood (%s): %zu bytes over %d door start(s), %zu booths after\n", c.what,
+              flood.size(), starts, node.ReadBooths().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, DoorFlood,
-                         ::testing::Values(Case{"socket", LineKind::Socket}, Case{"pty", LineKind::Stdio},
+                         ::testing::Values(Case{"socket", LineKind::Socket},
+                                           Case{"pty", LineKind::Stdio},
                                            Case{"telnet", LineKind::Telnet}),
-                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.what); });
+                         [](const ::testing::TestParamInfo<Case>& p) {
+                           return std::string(p.param.what);
+                         });
 
 }  // namespace
 }  // namespace harness

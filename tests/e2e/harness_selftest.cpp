@@ -1,9 +1,9 @@
 // The end-to-end harness tried on small shell programs, before the door and
 // the setup lean on it.
 
-#include <sys/inotify.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,16 +47,16 @@ TEST(VTerminal, AnsiColoursReadAsPcColours) {
   const Case cases[] = {
       {"", 7, 0, false, 0x07},
       {"\x1b[0;34m", 1, 0, false, 0x01},
-      {"\x1b[1;34m", 9, 0, false, 0x09},       // bold lifts blue to light blue
+      {"\x1b[1;34m", 9, 0, false, 0x09},  // bold lifts blue to light blue
       {"\x1b[0;31m", 4, 0, false, 0x04},
       {"\x1b[1;33m", 14, 0, false, 0x0E},
       {"\x1b[1;30m", 8, 0, false, 0x08},
-      {"\x1b[1m", 15, 0, false, 0x0F},          // bold default foreground
+      {"\x1b[1m", 15, 0, false, 0x0F},  // bold default foreground
       {"\x1b[0;36;44m", 3, 1, false, 0x13},
       {"\x1b[0;37;41;5m", 7, 4, true, 0xC7},
-      {"\x1b[93m", 14, 0, false, 0x0E},         // xterm bright colours
-      {"\x1b[0;32;7m", 0, 2, false, 0x20},      // reverse: shown colours
-      {"\x1b[38;5;12m", 9, 0, false, 0x09},     // 256-colour index 12: bright blue
+      {"\x1b[93m", 14, 0, false, 0x0E},      // xterm bright colours
+      {"\x1b[0;32;7m", 0, 2, false, 0x20},   // reverse: shown colours
+      {"\x1b[38;5;12m", 9, 0, false, 0x09},  // 256-colour index 12: bright blue
       {"\x1b[38;5;200m", -1, 0, false, -1},
   };
   for (const auto& c : cases) {
@@ -72,10 +72,14 @@ TEST(VTerminal, AnsiColoursReadAsPcColours) {
 
 TEST(VTerminal, BbsConventionsOnTheCallerSide) {
   VTerminal t(Decoding::Cp437Bbs);
-  t.Feed("one\r\ntwo\x0C" "A");  // form feed: clear and home
+  t.Feed(
+      "one\r\ntwo\x0C"
+      "A");  // form feed: clear and home
   EXPECT_TRUE(t.RowIs(1, "A"));
   EXPECT_TRUE(t.RowIs(2, ""));
-  t.Feed("\x1b[5;10Hxy\x1b[2J" "B");  // ESC[2J homes, as ANSI.SYS does
+  t.Feed(
+      "\x1b[5;10Hxy\x1b[2J"
+      "B");  // ESC[2J homes, as ANSI.SYS does
   EXPECT_TRUE(t.RowIs(1, "B"));
   EXPECT_EQ(t.Cursor(), (Position{2, 1}));
   // Music is taken off the screen and kept, even split across reads.
@@ -98,7 +102,9 @@ TEST(VTerminal, BbsConventionsOnTheCallerSide) {
 
 TEST(VTerminal, ConsoleSideIsAnXterm) {
   VTerminal t(Decoding::Utf8);
-  t.Feed("keep\x1b[?1049h" "alt\x1b[?1049l");  // the alternate screen goes away again
+  t.Feed(
+      "keep\x1b[?1049h"
+      "alt\x1b[?1049l");  // the alternate screen goes away again
   EXPECT_TRUE(t.RowIs(1, "keep"));
   t.Feed("\x1b[?25l");
   EXPECT_FALSE(t.CursorVisible());
@@ -119,10 +125,10 @@ TEST(VTerminal, KeysFollowTheTerminalModes) {
     const char* bytes;
   };
   const Case xterm[] = {
-      {Key::F1, "\x1bOP"},   {Key::F2, "\x1bOQ"},    {Key::F3, "\x1bOR"},    {Key::F4, "\x1bOS"},
-      {Key::F5, "\x1b[15~"}, {Key::F6, "\x1b[17~"},  {Key::F9, "\x1b[20~"},  {Key::F10, "\x1b[21~"},
-      {Key::Home, "\x1bOH"}, {Key::End, "\x1bOF"},   {Key::PgUp, "\x1b[5~"}, {Key::PgDn, "\x1b[6~"},
-      {Key::Ins, "\x1b[2~"}, {Key::Del, "\x1b[3~"},  {Key::Esc, "\x1b"},     {Key::Left, "\x1bOD"},
+      {Key::F1, "\x1bOP"},   {Key::F2, "\x1bOQ"},   {Key::F3, "\x1bOR"},    {Key::F4, "\x1bOS"},
+      {Key::F5, "\x1b[15~"}, {Key::F6, "\x1b[17~"}, {Key::F9, "\x1b[20~"},  {Key::F10, "\x1b[21~"},
+      {Key::Home, "\x1bOH"}, {Key::End, "\x1bOF"},  {Key::PgUp, "\x1b[5~"}, {Key::PgDn, "\x1b[6~"},
+      {Key::Ins, "\x1b[2~"}, {Key::Del, "\x1b[3~"}, {Key::Esc, "\x1b"},     {Key::Left, "\x1bOD"},
   };
   for (const auto& c : xterm) EXPECT_EQ(XtermKey(c.key), c.bytes) << static_cast<int>(c.key);
   VTerminal caller(Decoding::Cp437Bbs);
@@ -212,7 +218,8 @@ TEST(DoorProcess, ExitCodesAndSignals) {
 }
 
 TEST(DoorProcess, HangingUpAPtyLineSendsSighup) {
-  DoorProcess door(Program::Shell("trap 'exit 7' HUP; printf ready; while :; do read x || sleep 1; done"));
+  DoorProcess door(
+      Program::Shell("trap 'exit 7' HUP; printf ready; while :; do read x || sleep 1; done"));
   ASSERT_TRUE(door.Caller().WaitForRaw("ready"));
   door.HangUpCaller();
   EXPECT_EQ(door.WaitForExit(), 7);
@@ -246,7 +253,8 @@ TEST(DoorProcess, EnvironmentOfTheProgram) {
 }
 
 TEST(DoorProcess, SocketLine) {
-  Program p = Program::Shell("[ \"$DORVIK_COM1\" = fd:3 ] || exit 9; [ -t 0 ] && exit 8; exec cat <&3 >&3");
+  Program p =
+      Program::Shell("[ \"$DORVIK_COM1\" = fd:3 ] || exit 9; [ -t 0 ] && exit 8; exec cat <&3 >&3");
   p.line = LineKind::Socket;
   DoorProcess door(p);
   door.Caller().Send("ping \xFF\r");
@@ -272,10 +280,17 @@ TEST(DoorProcess, TelnetLine) {
   // The echo hands back exactly what the client put on the wire.
   door.Caller().SendTelnet(telnet::kDo, telnet::kEcho);
   door.Caller().SendRaw(std::string("\xFF\xFA\x18\x00VT100\xFF\xF0", 11));
-  door.Caller().Send("a\r\xFF" "b");
+  door.Caller().Send(
+      "a\r\xFF"
+      "b");
   ASSERT_TRUE(door.Caller().WaitForRaw("b"));
-  EXPECT_EQ(door.Caller().TelnetRaw(), std::string("\xFF\xFD\x01\xFF\xFA\x18\x00VT100\xFF\xF0" "a\r\0\xFF\xFF" "b", 20));
-  EXPECT_EQ(door.Caller().Raw(), std::string("a\r\0\xFF" "b", 5));  // commands taken out, IAC IAC one byte
+  EXPECT_EQ(door.Caller().TelnetRaw(), std::string("\xFF\xFD\x01\xFF\xFA\x18\x00VT100\xFF\xF0"
+                                                   "a\r\0\xFF\xFF"
+                                                   "b",
+                                                   20));
+  EXPECT_EQ(door.Caller().Raw(), std::string("a\r\0\xFF"
+                                             "b",
+                                             5));  // commands taken out, IAC IAC one byte
   auto cmds = door.Caller().TelnetReceived();
   ASSERT_EQ(cmds.size(), 2u);
   EXPECT_EQ(cmds[0].command, telnet::kDo);
@@ -304,7 +319,8 @@ TEST(DoorProcess, SerialPtyLine) {
 
 TEST(DoorProcess, ConsoleDevice) {
   Program p = Program::Shell(
-      "tput -T \"$TERM\" setaf 9 >\"$DORVIK_CONSOLE\"; printf '\\342\\224\\200 sysop' >\"$DORVIK_CONSOLE\"; "
+      "tput -T \"$TERM\" setaf 9 >\"$DORVIK_CONSOLE\"; printf '\\342\\224\\200 sysop' "
+      ">\"$DORVIK_CONSOLE\"; "
       "stty size <\"$DORVIK_CONSOLE\"; echo caller");
   p.console = ConsoleKind::Device;
   DoorProcess door(p);

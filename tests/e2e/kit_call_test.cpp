@@ -33,7 +33,10 @@ TEST(KitCall, TheConsoleMirrorsTheCallerAndShowsTheStatusBar) {
   ASSERT_TRUE(door.Console().WaitForText("Command: ", 1, 22));
   ASSERT_TRUE(door.Console().WaitForText("[DOS] BPS :", 59, 25));
   ASSERT_TRUE(door.Console().WaitUntil(
-      [&](const VTerminal& c) { return static_cast<bool>(SameCells(door.Caller().Screen(), c, 1, 23)); }, "the console as the caller"));
+      [&](const VTerminal& c) {
+        return static_cast<bool>(SameCells(door.Caller().Screen(), c, 1, 23));
+      },
+      "the console as the caller"));
   EXPECT_TRUE(SameCells(door.Caller().Screen(), door.Console().Screen(), 1, 23));
   EXPECT_EQ(door.Caller().Screen().Fg(30 + 14 * 3, 6), 14);
 
@@ -75,13 +78,14 @@ TEST(KitCall, CallerBytesThatSpellFunctionKeysAreJustBytes) {
   ASSERT_TRUE(door.Caller().WaitForText("Command: ", 1, 22));
   ASSERT_TRUE(door.Console().WaitForText("John Smith", 1, 24));
   size_t since = door.Caller().RawSize();
-  door.Caller().Send("\x1bOQ\x1b[12~\x1b[21~");   // F2, F2 (vt220), F10
+  door.Caller().Send("\x1bOQ\x1b[12~\x1b[21~");  // F2, F2 (vt220), F10
   ASSERT_TRUE(door.Caller().WaitForRaw("Key 126 remote", since));
-  EXPECT_NE(door.Caller().Raw().find("Key 27 remote\r\nKey 79 remote\r\nKey 81 remote"), std::string::npos);
+  EXPECT_NE(door.Caller().Raw().find("Key 27 remote\r\nKey 79 remote\r\nKey 81 remote"),
+            std::string::npos);
   // A sysop key acts at once; by the time the last byte is echoed the
   // status bar would show its page.
   ASSERT_TRUE(door.Console().WaitForTextAnywhere("Key 126 remote"));
-  EXPECT_TRUE(door.Console().Screen().ShowsAt("John Smith", 1, 24));   // still page 1
+  EXPECT_TRUE(door.Console().Screen().ShowsAt("John Smith", 1, 24));  // still page 1
 }
 
 TEST(KitCall, TheCallerHangingUpEndsTheDoorWithinThreeAndAHalfSeconds) {
@@ -93,7 +97,7 @@ TEST(KitCall, TheCallerHangingUpEndsTheDoorWithinThreeAndAHalfSeconds) {
   door.HangUpCaller();
   EXPECT_EQ(door.WaitForExit(3.5), 0);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(took, 1.9);   // the two-second pause with the sysop's message
+  EXPECT_GE(took, 1.9);  // the two-second pause with the sysop's message
   EXPECT_TRUE(door.Console().Screen().ShowsAt(" \xE2\x96\xA0 Carrier lost, exiting!", 1, 24));
   EXPECT_TRUE(door.Console().Screen().ShowsAt(" \xE2\x96\xA0 Exiting...", 1, 25));
 }
@@ -128,12 +132,12 @@ TEST(KitCall, InactivityWarnsThenDisconnects) {
   EXPECT_EQ(door.Caller().Raw().find("inactivity"), std::string::npos);
   door.AdvanceClock(1.2);
   ASSERT_TRUE(door.Caller().WaitForText("20 Seconds to inactivity timeout!", 1, 22));
-  EXPECT_EQ(door.Caller().Screen().Fg(1, 22), 12);   // bright red
+  EXPECT_EQ(door.Caller().Screen().Fg(1, 22), 12);  // bright red
   EXPECT_EQ(door.Caller().Screen().Bells(), 1);
   door.AdvanceClock(20);
   ASSERT_TRUE(door.Caller().WaitForTextAnywhere("User inactive, disconnecting..."));
   EXPECT_EQ(door.WaitForExit(), 0);
-  EXPECT_TRUE(door.Caller().Closed());   // DTR down: the caller's side closed
+  EXPECT_TRUE(door.Caller().Closed());  // DTR down: the caller's side closed
 }
 
 TEST(KitCall, AKeyBeforeTheHangUpKeepsTheCallerOn) {
@@ -145,7 +149,7 @@ TEST(KitCall, AKeyBeforeTheHangUpKeepsTheCallerOn) {
   ASSERT_TRUE(door.Caller().WaitForTextAnywhere("20 Seconds to inactivity timeout!"));
   door.Caller().Send("x");
   ASSERT_TRUE(door.Caller().WaitForTextAnywhere("Key 120 remote"));
-  door.AdvanceClock(100);   // a fresh 120 s: no warning yet
+  door.AdvanceClock(100);  // a fresh 120 s: no warning yet
   ASSERT_TRUE(door.Caller().WaitForQuiet(0.3));
   EXPECT_EQ(door.Caller().Raw().find("disconnecting"), std::string::npos);
   EXPECT_FALSE(door.Exited());
@@ -172,7 +176,7 @@ TEST_P(KitLines, AVisitThenAHangUpAtThePrompt) {
   ASSERT_TRUE(caller.WaitForText("Command: ", 1, 22));
   caller.Send("l");
   ASSERT_TRUE(caller.WaitForTextAnywhere("Text: "));
-  caller.Send("hi\xFF!\r");   // 0xFF is no key for the editor, CR ends it
+  caller.Send("hi\xFF!\r");  // 0xFF is no key for the editor, CR ends it
   ASSERT_TRUE(caller.WaitForTextAnywhere("Got [hi!]"));
   ASSERT_TRUE(door.Console().WaitForTextAnywhere("Got [hi!]"));
   size_t since = caller.RawSize();
@@ -180,7 +184,7 @@ TEST_P(KitLines, AVisitThenAHangUpAtThePrompt) {
   ASSERT_TRUE(caller.WaitForRaw("\x1b[30D", since));
   door.HangUpCaller();
   ASSERT_TRUE(door.Console().WaitForTextAnywhere("Carrier lost, exiting!", 3.5));
-  door.AdvanceClock(2);   // the sysop's two seconds, on the test clock
+  door.AdvanceClock(2);  // the sysop's two seconds, on the test clock
   EXPECT_EQ(door.WaitForExit(1.5), 0);
 }
 
@@ -189,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, KitLines,
                                            LineCase{LineKind::Socket, "Socket"},
                                            LineCase{LineKind::Telnet, "Telnet"},
                                            LineCase{LineKind::SerialPty, "SerialPty"}),
-                         [](const ::testing::TestParamInfo<LineCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<LineCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // A caller who sends keys and reads nothing: the probe's answers fill the
 // small socket buffer and the door waits to write. That wait keeps the key
@@ -197,16 +203,16 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, KitLines,
 struct StallCase {
   const char* name;
   const char* minutesLeft;
-  double step;                 // the move of the clock that ends the call
-  const char* consoleText;     // what the sysop sees as the call ends
-  int row;                     // 0: anywhere
+  double step;              // the move of the clock that ends the call
+  const char* consoleText;  // what the sysop sees as the call ends
+  int row;                  // 0: anywhere
 };
 
 class KitStalledCaller : public ::testing::TestWithParam<StallCase> {};
 
 TEST_P(KitStalledCaller, IsFreedOnTheTestClock) {
   const StallCase c = GetParam();
-  constexpr int kKeys = 3000;   // 48 KB of answers against a few KB of buffer
+  constexpr int kKeys = 3000;  // 48 KB of answers against a few KB of buffer
   TempDir dir;
   dir.WriteDorinfo({.minutesLeft = c.minutesLeft});
   Program p = RemoteProbe(dir, LineKind::Socket, ConsoleKind::Device);
@@ -230,13 +236,14 @@ TEST_P(KitStalledCaller, IsFreedOnTheTestClock) {
   };
   door.AdvanceClock(c.step);
   ASSERT_TRUE(ended(kTimeout));
-  door.AdvanceClock(2);   // the carrier-lost pause, should it be that ending
+  door.AdvanceClock(2);  // the carrier-lost pause, should it be that ending
   EXPECT_EQ(door.WaitForExit(), 0);
 
   // The door ended while answers were still owed: it was waiting to write.
   std::string raw = caller.Raw();
   size_t answers = 0;
-  for (size_t at = raw.find("Key 120 remote"); at != std::string::npos; at = raw.find("Key 120 remote", at + 1))
+  for (size_t at = raw.find("Key 120 remote"); at != std::string::npos;
+       at = raw.find("Key 120 remote", at + 1))
     ++answers;
   EXPECT_LT(answers, static_cast<size_t>(kKeys));
   EXPECT_EQ(raw.find("User inactive"), std::string::npos);
@@ -245,7 +252,8 @@ TEST_P(KitStalledCaller, IsFreedOnTheTestClock) {
 INSTANTIATE_TEST_SUITE_P(
     Deadlines, KitStalledCaller,
     ::testing::Values(StallCase{"TimeLimit", "3", 200, "Time limit exceeded, exiting!", 0},
-                      StallCase{"Inactivity", "60", 121, " \xE2\x96\xA0 Carrier lost, exiting!", 24}),
+                      StallCase{"Inactivity", "60", 121, " \xE2\x96\xA0 Carrier lost, exiting!",
+                                24}),
     [](const ::testing::TestParamInfo<StallCase>& param) { return std::string(param.param.name); });
 
 TEST(KitCall, ALocalCallRunsOnTheSysopsTerminal) {
@@ -259,11 +267,11 @@ TEST(KitCall, ALocalCallRunsOnTheSysopsTerminal) {
   ASSERT_TRUE(door.Console().WaitForText("[DOS] BPS :", 59, 25));
   door.Console().Send("x");
   ASSERT_TRUE(door.Console().WaitForTextAnywhere("Key 120 local"));
-  door.Console().SendKey(Key::Up);   // the probe asked for cursor keys as ANSI
+  door.Console().SendKey(Key::Up);  // the probe asked for cursor keys as ANSI
   ASSERT_TRUE(door.Console().WaitForTextAnywhere("Key 65 local"));
   door.Console().Send("q");
   EXPECT_EQ(door.WaitForExit(), 0);
-  EXPECT_TRUE(door.Console().Screen().Shows("Bye"));   // the last screen stays
+  EXPECT_TRUE(door.Console().Screen().Shows("Bye"));  // the last screen stays
 }
 
 // Text for the sysop alone never goes down the caller's line.
@@ -340,7 +348,8 @@ TEST(KitPerformance, AKeystrokeIsEchoedQuickly) {
     auto start = std::chrono::steady_clock::now();
     caller.Send("a");
     ASSERT_TRUE(caller.WaitForRawSize(size + 1));
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
   }
   std::sort(ms.begin(), ms.end());
   std::printf("keystroke echo median %.3f ms, worst %.3f ms\n", ms[ms.size() / 2], ms.back());

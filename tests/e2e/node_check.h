@@ -17,8 +17,8 @@
 namespace harness::layout {
 
 constexpr size_t kBoothSize = 2560, kUserSize = 512, kConfigSize = 256;
-constexpr size_t kTopicAt = 0, kQuestionAt = 61, kCreatorAt = 122, kAnswerPosAt = 153, kVoteCountAt = 409,
-                 kAllowNewAt = 537, kVotedAt = 538, kReservedAt = 2538;
+constexpr size_t kTopicAt = 0, kQuestionAt = 61, kCreatorAt = 122, kAnswerPosAt = 153,
+                 kVoteCountAt = 409, kAllowNewAt = 537, kVotedAt = 538, kReservedAt = 2538;
 constexpr size_t kSlots = 64, kVotedSlots = 2000;
 constexpr size_t kUserNameAt = 0, kLastUsedAt = 31;
 constexpr size_t kPackPendingAt = 66;
@@ -30,9 +30,9 @@ inline uint16_t Le16(const std::string& s, size_t at) {
   return static_cast<uint16_t>(Byte(s, at) | Byte(s, at + 1) << 8);
 }
 inline int32_t Le32(const std::string& s, size_t at) {
-  return static_cast<int32_t>(static_cast<uint32_t>(Byte(s, at)) | static_cast<uint32_t>(Byte(s, at + 1)) << 8 |
-                              static_cast<uint32_t>(Byte(s, at + 2)) << 16 |
-                              static_cast<uint32_t>(Byte(s, at + 3)) << 24);
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(Byte(s, at)) | static_cast<uint32_t>(Byte(s, at + 1)) << 8 |
+      static_cast<uint32_t>(Byte(s, at + 2)) << 16 | static_cast<uint32_t>(Byte(s, at + 3)) << 24);
 }
 inline void Put16(std::string& s, size_t at, uint16_t v) {
   s[at] = static_cast<char>(v & 0xFF);
@@ -74,14 +74,16 @@ inline uint32_t PackedToday() {
 }
 
 // ---- Writing -------------------------------------------------------------
-inline std::string BoothBytes(const std::string& topic, const std::string& question, const std::string& creator,
-                              const std::vector<int32_t>& positions, const std::vector<uint16_t>& votes,
-                              bool allowNew, const std::vector<size_t>& votedBy) {
+inline std::string BoothBytes(const std::string& topic, const std::string& question,
+                              const std::string& creator, const std::vector<int32_t>& positions,
+                              const std::vector<uint16_t>& votes, bool allowNew,
+                              const std::vector<size_t>& votedBy) {
   std::string r(kBoothSize, '\0');
   PutCounted(r, kTopicAt, topic);
   PutCounted(r, kQuestionAt, question);
   PutCounted(r, kCreatorAt, creator);
-  for (size_t j = 0; j < kSlots; ++j) Put32(r, kAnswerPosAt + 4 * j, j < positions.size() ? positions[j] : -1);
+  for (size_t j = 0; j < kSlots; ++j)
+    Put32(r, kAnswerPosAt + 4 * j, j < positions.size() ? positions[j] : -1);
   for (size_t j = 0; j < votes.size(); ++j) Put16(r, kVoteCountAt + 2 * j, votes[j]);
   r[kAllowNewAt] = allowNew ? 1 : 0;
   for (size_t u : votedBy) r[kVotedAt + u] = 1;
@@ -103,7 +105,8 @@ inline std::string Scramble(std::string plain) {
 }
 inline std::string Unscramble(std::string coded) {
   coded.back() = static_cast<char>(Byte(coded, coded.size() - 1) - kScrambleTail);
-  for (size_t k = coded.size() - 1; k-- > 0;) coded[k] = static_cast<char>(Byte(coded, k) - Byte(coded, k + 1));
+  for (size_t k = coded.size() - 1; k-- > 0;)
+    coded[k] = static_cast<char>(Byte(coded, k) - Byte(coded, k + 1));
   return coded;
 }
 
@@ -111,7 +114,7 @@ inline std::string Unscramble(std::string coded) {
 
 // What the files must show, besides their own consistency.
 struct Expected {
-  std::string configPlain;   // PLARK.CFG as written, decoded; only PackPending may change
+  std::string configPlain;  // PLARK.CFG as written, decoded; only PackPending may change
   // The answers every booth of this topic starts with; topics not listed
   // are not booths of this node.
   std::map<std::string, std::vector<std::string>> firstAnswers;
@@ -131,8 +134,9 @@ inline std::string UpperKey(std::string name) {
 
 // Every broken invariant, one line each naming the file, the record and the
 // bytes; empty when the node is sound.
-inline std::vector<std::string> CheckNode(const std::string& dat, const std::string& asw, const std::string& usr,
-                                          const std::string& cfg, bool cfgExists, const Expected& e) {
+inline std::vector<std::string> CheckNode(const std::string& dat, const std::string& asw,
+                                          const std::string& usr, const std::string& cfg,
+                                          bool cfgExists, const Expected& e) {
   std::vector<std::string> bad;
   auto fault = [&bad](const std::string& what) { bad.push_back(what); };
   auto counted = [](const std::string& s, size_t at, size_t width, std::string& text) {
@@ -169,9 +173,11 @@ inline std::vector<std::string> CheckNode(const std::string& dat, const std::str
           std::to_string(dat.size() - dat.size() % kBoothSize) + ")");
   std::map<std::string, size_t> topics;
   for (size_t at = 0; at + kBoothSize <= dat.size(); at += kBoothSize) {
-    const std::string where = "PLARK.DAT record " + std::to_string(at / kBoothSize) + " (at " + std::to_string(at) + ")";
+    const std::string where =
+        "PLARK.DAT record " + std::to_string(at / kBoothSize) + " (at " + std::to_string(at) + ")";
     std::string topic, question, creator;
-    if (!counted(dat, at + kTopicAt, 60, topic) || topic.empty() || !counted(dat, at + kQuestionAt, 60, question) ||
+    if (!counted(dat, at + kTopicAt, 60, topic) || topic.empty() ||
+        !counted(dat, at + kQuestionAt, 60, question) ||
         !counted(dat, at + kCreatorAt, 30, creator)) {
       fault(where + ": texts broken, bytes 0.. " + Hex(dat, at, 16));
       continue;
@@ -181,32 +187,42 @@ inline std::vector<std::string> CheckNode(const std::string& dat, const std::str
     if (first == e.firstAnswers.end()) fault(named + ": not a topic of this node");
     auto [dup, fresh] = topics.emplace(topic, at / kBoothSize);
     if (!fresh) fault(named + ": also record " + std::to_string(dup->second));
-    if (Byte(dat, at + kAllowNewAt) > 1) fault(named + ": AllowNew " + Hex(dat, at + kAllowNewAt, 1));
+    if (Byte(dat, at + kAllowNewAt) > 1)
+      fault(named + ": AllowNew " + Hex(dat, at + kAllowNewAt, 1));
 
     size_t n = 0;
     while (n < kSlots && Le32(dat, at + kAnswerPosAt + 4 * n) >= 0) ++n;
     uint32_t total = 0;
     for (size_t j = 0; j < kSlots; ++j) {
       uint16_t v = Le16(dat, at + kVoteCountAt + 2 * j);
-      if (j < n) total += v;
-      else if (v != 0) fault(named + ": VoteCount entry " + std::to_string(j + 1) + " past the answers holds " + std::to_string(v));
+      if (j < n)
+        total += v;
+      else if (v != 0)
+        fault(named + ": VoteCount entry " + std::to_string(j + 1) + " past the answers holds " +
+              std::to_string(v));
     }
     uint32_t flags = 0;
     for (size_t u = 0; u < kVotedSlots; ++u) {
       uint8_t f = Byte(dat, at + kVotedAt + u);
-      if (f > 1) fault(named + ": Voted byte " + std::to_string(u) + " = " + Hex(dat, at + kVotedAt + u, 1));
+      if (f > 1)
+        fault(named + ": Voted byte " + std::to_string(u) + " = " + Hex(dat, at + kVotedAt + u, 1));
       if (f == 0) continue;
-      if (u < users.size()) ++flags;
-      else fault(named + ": Voted byte " + std::to_string(u) + " set, past the " + std::to_string(users.size()) + " callers");
+      if (u < users.size())
+        ++flags;
+      else
+        fault(named + ": Voted byte " + std::to_string(u) + " set, past the " +
+              std::to_string(users.size()) + " callers");
     }
     if (total != flags)
-      fault(named + ": " + std::to_string(total) + " votes counted, " + std::to_string(flags) + " callers flagged");
+      fault(named + ": " + std::to_string(total) + " votes counted, " + std::to_string(flags) +
+            " callers flagged");
 
     std::vector<std::string> texts;
     for (size_t j = 0; j < n; ++j) {
       int32_t pos = Le32(dat, at + kAnswerPosAt + 4 * j);
       auto p = static_cast<size_t>(pos);
-      std::string answer = named + ": answer " + std::to_string(j + 1) + " at PLARK.ASW " + std::to_string(pos);
+      std::string answer =
+          named + ": answer " + std::to_string(j + 1) + " at PLARK.ASW " + std::to_string(pos);
       if (p >= asw.size()) {
         fault(answer + ", past the file's " + std::to_string(asw.size()) + " bytes");
         texts.emplace_back();
@@ -214,8 +230,8 @@ inline std::vector<std::string> CheckNode(const std::string& dat, const std::str
       }
       size_t len = Byte(asw, p);
       if (len == 0 || len > 60 || p + 1 + len > asw.size()) {
-        fault(answer + ": length byte " + std::to_string(len) + ", file " + std::to_string(asw.size()) +
-              " bytes; bytes " + Hex(asw, p, 12));
+        fault(answer + ": length byte " + std::to_string(len) + ", file " +
+              std::to_string(asw.size()) + " bytes; bytes " + Hex(asw, p, 12));
         texts.emplace_back();
         continue;
       }
@@ -230,25 +246,29 @@ inline std::vector<std::string> CheckNode(const std::string& dat, const std::str
                 std::to_string(Le32(dat, at + kAnswerPosAt + 4 * j)) + " reads \"" + texts[j] +
                 "\", not its own" + (j < want.size() ? " (\"" + want[j] + "\")" : ""));
       }
-      if (texts.size() < want.size()) fault(named + ": " + std::to_string(texts.size()) + " answers");
+      if (texts.size() < want.size())
+        fault(named + ": " + std::to_string(texts.size()) + " answers");
     }
 
     // What the screens confirmed is there.
     std::set<std::string> textSet(texts.begin(), texts.end());
     for (size_t u = 0; u < users.size(); ++u) {
       auto votes = e.confirmedVotes.find(UpperKey(users[u]));
-      if (votes != e.confirmedVotes.end() && votes->second.count(topic) && Byte(dat, at + kVotedAt + u) != 1)
-        fault(named + ": the confirmed vote of \"" + users[u] + "\" (caller record " + std::to_string(u) +
-              ") is not flagged");
+      if (votes != e.confirmedVotes.end() && votes->second.count(topic) &&
+          Byte(dat, at + kVotedAt + u) != 1)
+        fault(named + ": the confirmed vote of \"" + users[u] + "\" (caller record " +
+              std::to_string(u) + ") is not flagged");
       auto others = e.confirmedOthers.find(UpperKey(users[u]));
       if (others == e.confirmedOthers.end()) continue;
       for (const auto& [t, text] : others->second)
-        if (t == topic && !textSet.count(text)) fault(named + ": the confirmed answer \"" + text + "\" is missing");
+        if (t == topic && !textSet.count(text))
+          fault(named + ": the confirmed answer \"" + text + "\" is missing");
     }
   }
   for (const auto& [name, votes] : e.confirmedVotes)
     if (!seen.count(name) && !votes.empty())
-      fault("PLARK.USR: \"" + name + "\", who confirmed " + std::to_string(votes.size()) + " votes, has no record");
+      fault("PLARK.USR: \"" + name + "\", who confirmed " + std::to_string(votes.size()) +
+            " votes, has no record");
 
   // PLARK.CFG: one whole record, as written but for PackPending.
   if (!cfgExists) {
@@ -257,11 +277,13 @@ inline std::vector<std::string> CheckNode(const std::string& dat, const std::str
     fault("PLARK.CFG: " + std::to_string(cfg.size()) + " bytes, first " + Hex(cfg, 0, 8));
   } else {
     std::string plain = Unscramble(cfg);
-    if (Byte(plain, kPackPendingAt) > 1) fault("PLARK.CFG: PackPending " + Hex(plain, kPackPendingAt, 1));
+    if (Byte(plain, kPackPendingAt) > 1)
+      fault("PLARK.CFG: PackPending " + Hex(plain, kPackPendingAt, 1));
     for (size_t k = 0; k < kConfigSize; ++k)
       if (k != kPackPendingAt && plain[k] != e.configPlain[k]) {
-        fault("PLARK.CFG: decoded byte " + std::to_string(k) + " is " + Hex(plain, k, 1) + ", written " +
-              Hex(e.configPlain, k, 1) + " (stored bytes " + Hex(cfg, k > 0 ? k - 1 : 0, 3) + ")");
+        fault("PLARK.CFG: decoded byte " + std::to_string(k) + " is " + Hex(plain, k, 1) +
+              ", written " + Hex(e.configPlain, k, 1) + " (stored bytes " +
+              Hex(cfg, k > 0 ? k - 1 : 0, 3) + ")");
         break;
       }
   }

@@ -24,21 +24,21 @@ inline std::string Trim(std::string s) {
 
 // What a visit saw confirmed on its screens.
 struct VisitLog {
-  std::vector<std::string> votes;                          // topics, one per confirmed vote
-  std::vector<std::pair<std::string, std::string>> others; // topic, own answer
+  std::vector<std::string> votes;                           // topics, one per confirmed vote
+  std::vector<std::pair<std::string, std::string>> others;  // topic, own answer
   bool created = false;
   int exitCode = kStillRunning;
   std::string error;
   double seconds = 0;
 };
 
-#define NODE_STEP(cond)                                                \
-  do {                                                                 \
-    ::testing::AssertionResult step_ = (cond);                         \
-    if (!step_) {                                                      \
-      log.error = std::string(#cond) + ": " + step_.message();         \
-      return;                                                          \
-    }                                                                  \
+#define NODE_STEP(cond)                                        \
+  do {                                                         \
+    ::testing::AssertionResult step_ = (cond);                 \
+    if (!step_) {                                              \
+      log.error = std::string(#cond) + ": " + step_.message(); \
+      return;                                                  \
+    }                                                          \
   } while (0)
 
 // The main menu's bar on `item`, however long a loaded machine takes.
@@ -64,8 +64,8 @@ inline bool BoothPage(const VTerminal& s) {
 }
 
 // A message pause ends on the door's clock, which only the test moves.
-inline ::testing::AssertionResult PastPause(DoorProcess& door, std::string_view text, int column, int row,
-                                            double timeout) {
+inline ::testing::AssertionResult PastPause(DoorProcess& door, std::string_view text, int column,
+                                            int row, double timeout) {
   for (int attempt = 0; attempt < 40; ++attempt) {
     door.AdvanceClock(2.5);
     if (door.Caller().WaitForText(text, column, row, 0.5)) return ::testing::AssertionSuccess();
@@ -80,7 +80,7 @@ struct VisitPlan {
   // Otherwise the number of the listed answer to vote for.
   std::function<int(const std::string& topic)> choice;
   std::string createdTopic, createdQuestion;
-  std::function<void()> onVote;   // after each confirmed vote
+  std::function<void()> onVote;  // after each confirmed vote
 };
 
 // One caller: vote on all new booths, then create one, then leave by the
@@ -98,7 +98,8 @@ inline void VoteCreateAndLeave(DoorProcess& door, const VisitPlan& plan, VisitLo
   // The list pages at eleven: stop it, then take every booth in turn.
   NODE_STEP(caller.WaitUntil(
       [](const VTerminal& s) {
-        return s.HasTextAt("More? (Y/n)", 4, 21) || s.HasTextAt("Vote on all new topics? (Y/n)", 4, 21);
+        return s.HasTextAt("More? (Y/n)", 4, 21) ||
+               s.HasTextAt("Vote on all new topics? (Y/n)", 4, 21);
       },
       "the list's question", t));
   if (screen.HasTextAt("More? (Y/n)", 4, 21)) {
@@ -120,7 +121,8 @@ inline void VoteCreateAndLeave(DoorProcess& door, const VisitPlan& plan, VisitLo
     int otherNumber = 0;
     for (int row = 9; row <= 19; ++row) {
       std::string line = screen.RowTrimmed(row);
-      if (line.size() == 10 && line.substr(5) == "Other") otherNumber = std::stoi(line.substr(1, 2));
+      if (line.size() == 10 && line.substr(5) == "Other")
+        otherNumber = std::stoi(line.substr(1, 2));
     }
     const std::string own = otherNumber > 0 ? plan.ownAnswer(topic) : std::string();
     if (!own.empty()) {
@@ -158,7 +160,7 @@ inline void VoteCreateAndLeave(DoorProcess& door, const VisitPlan& plan, VisitLo
   log.created = true;
   NODE_STEP(PastPause(door, "Main Menu", 38, 8, t));
   NODE_STEP(BarOn(caller, 3, t));
-  caller.Send("2\r");   // item 4, Return to BBS: the normal end with its cleanup
+  caller.Send("2\r");  // item 4, Return to BBS: the normal end with its cleanup
   log.exitCode = door.WaitForExit(t);
   log.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -177,7 +179,8 @@ inline void PassThrough(DoorProcess& door, VisitLog& log, double t) {
 
 // The setup, started with PackPending set, leaves at once and packs;
 // `answering` runs just before the answer Y goes out, `packing` just after.
-inline void LeaveAndPack(DoorProcess& setup, VisitLog& log, double t, const std::function<void()>& packing = {},
+inline void LeaveAndPack(DoorProcess& setup, VisitLog& log, double t,
+                         const std::function<void()>& packing = {},
                          const std::function<void()>& answering = {}) {
   Side& con = setup.Console();
   NODE_STEP(con.WaitForText("General Setup Options", 29, 11, t));

@@ -44,7 +44,8 @@ void WriteBooths(const TempDir& dir, int count) {
 }
 
 // The list window shows `first` on its top row and `last` on its bottom row.
-::testing::AssertionResult WaitForListPage(Side& con, const std::string& first, const std::string& last) {
+::testing::AssertionResult WaitForListPage(Side& con, const std::string& first,
+                                           const std::string& last) {
   auto ok = con.WaitForText(first, 5, 7);
   if (!ok) return ok;
   return con.WaitForText(last, 5, 16);
@@ -81,15 +82,18 @@ TEST(SetupBoothList, ThreeColumnViewsOfTheSameBooths) {
   ASSERT_TRUE(OpenBoothList(con));
   ASSERT_TRUE(con.WaitForText("Topic 01", 5, 7));
   EXPECT_TRUE(con.WaitForText("Topic 04", 5, 10));
-  EXPECT_TRUE(con.WaitForText("\u2190 Creator  \u2192 Question  \u2193/\u2191 Move  \u25C4\u2500\u2518 Edit  D Del  R Results", 14, 17));
+  EXPECT_TRUE(
+      con.WaitForText("\u2190 Creator  \u2192 Question  \u2193/\u2191 Move  \u25C4\u2500\u2518 "
+                      "Edit  D Del  R Results",
+                      14, 17));
   ASSERT_TRUE(WaitForListBar(con, 1));
   con.SendKey(Key::Down);
   ASSERT_TRUE(WaitForListBar(con, 2));
   con.SendKey(Key::Right);
   ASSERT_TRUE(con.WaitForText("   Questions    ", 7, 6));
   ASSERT_TRUE(con.WaitForText("Question 02", 5, 8));
-  ASSERT_TRUE(WaitForListBar(con, 2));   // the same booth stays selected
-  con.SendKey(Key::Right);               // no fourth view
+  ASSERT_TRUE(WaitForListBar(con, 2));  // the same booth stays selected
+  con.SendKey(Key::Right);              // no fourth view
   ASSERT_TRUE(WaitForKeysDone(con));
   EXPECT_TRUE(con.Screen().ShowsAt("   Questions    ", 7, 6));
   Press(con, Key::Left, 2);
@@ -112,7 +116,7 @@ TEST(SetupBoothList, TwentyFiveBoothsScrollOneAtATimeBothWays) {
   con.SendKey(Key::Down);
   ASSERT_TRUE(con.WaitForText("Topic 11", 5, 16));
   EXPECT_TRUE(con.WaitForText("Topic 02", 5, 7));
-  Press(con, Key::Down, 20);   // 14 more scroll, the rest do nothing
+  Press(con, Key::Down, 20);  // 14 more scroll, the rest do nothing
   ASSERT_TRUE(con.WaitForText("Topic 25", 5, 16));
   ASSERT_TRUE(WaitForKeysDone(con));
   EXPECT_TRUE(con.Screen().ShowsAt("Topic 16", 5, 7));
@@ -195,7 +199,9 @@ TEST(SetupTopicEditor, TheEditedFieldsReachTheBoothFile) {
   EXPECT_TRUE(con.WaitForText("E) Edit Answers", 4, 14));
   con.Send("a");
   ASSERT_TRUE(WaitForFieldCursor(con, 10));
-  con.Send("\x19" "Best pets\r");
+  con.Send(
+      "\x19"
+      "Best pets\r");
   ASSERT_TRUE(con.WaitForText("Best pets ", 17, 10));
   con.Send("b");
   ASSERT_TRUE(WaitForFieldCursor(con, 11));
@@ -205,18 +211,20 @@ TEST(SetupTopicEditor, TheEditedFieldsReachTheBoothFile) {
   con.Send("c");
   ASSERT_TRUE(WaitForFieldCursor(con, 12));
   // The editor starts in overtype, as the PC did: a tall cursor.
-  ASSERT_TRUE(con.WaitUntil([](const VTerminal& t) { return t.GetCursorShape() == CursorShape::Block; },
-                            "the overtype cursor"));
+  ASSERT_TRUE(
+      con.WaitUntil([](const VTerminal& t) { return t.GetCursorShape() == CursorShape::Block; },
+                    "the overtype cursor"));
   con.SendKey(Key::Home);
   con.SendKey(Key::Del);
-  con.Send("K");   // over the "r"
+  con.Send("K");  // over the "r"
   ASSERT_TRUE(con.WaitForText("Keator 02 ", 17, 12));
   con.SendKey(Key::Ins);
-  ASSERT_TRUE(con.WaitUntil([](const VTerminal& t) { return t.GetCursorShape() == CursorShape::Underline; },
-                            "the insert cursor"));
+  ASSERT_TRUE(
+      con.WaitUntil([](const VTerminal& t) { return t.GetCursorShape() == CursorShape::Underline; },
+                    "the insert cursor"));
   con.Send("r\r");
   ASSERT_TRUE(con.WaitForText("Kreator 02", 17, 12));
-  con.Send("dd");   // twice: as it was
+  con.Send("dd");  // twice: as it was
   con.Send("d");
   ASSERT_TRUE(con.WaitForText("AllowNew: Yes", 7, 13));
   con.SendKey(Key::Esc);
@@ -237,7 +245,8 @@ TEST(SetupAnswerEditor, AnAnswerTypedIntoTheFirstFreeSlotIsAppended) {
   TempDir dir;
   Answers answers;
   int32_t a = answers.Add("Red"), b = answers.Add("Green"), c = answers.Add("Blue");
-  dir.WriteFile("PLARK.DAT", BoothBytes({MakeBooth("Colours", "Which?", "Sam", {a, b, c}, {5, 6, 7})}));
+  dir.WriteFile("PLARK.DAT",
+                BoothBytes({MakeBooth("Colours", "Which?", "Sam", {a, b, c}, {5, 6, 7})}));
   dir.WriteFile("PLARK.ASW", answers.bytes);
   const size_t oldEnd = answers.bytes.size();
   DoorProcess setup(Program::Plsetup(dir));
@@ -254,7 +263,9 @@ TEST(SetupAnswerEditor, AnAnswerTypedIntoTheFirstFreeSlotIsAppended) {
   Press(con, Key::Down, 3);
   con.SendKey(Key::Enter);
   ASSERT_TRUE(WaitForFieldCursor(con, 12));
-  con.Send("\x19" "Yellow\r");
+  con.Send(
+      "\x19"
+      "Yellow\r");
   ASSERT_TRUE(con.WaitForText("Yellow", 5, 12));
   con.SendKey(Key::Esc);
   ASSERT_TRUE(con.WaitForText("E) Edit Answers", 4, 14));
@@ -295,7 +306,8 @@ TEST(SetupResults, BarsForVotesOneTwoAndZero) {
   TempDir dir;
   Answers answers;
   int32_t a = answers.Add("Cats"), b = answers.Add("Dogs"), c = answers.Add("Fish");
-  dir.WriteFile("PLARK.DAT", BoothBytes({MakeBooth("Pets", "Which?", "Sam", {a, b, c}, {1, 2, 0})}));
+  dir.WriteFile("PLARK.DAT",
+                BoothBytes({MakeBooth("Pets", "Which?", "Sam", {a, b, c}, {1, 2, 0})}));
   dir.WriteFile("PLARK.ASW", answers.bytes);
   DoorProcess setup(Program::Plsetup(dir));
   Side& con = setup.Console();
@@ -309,11 +321,12 @@ TEST(SetupResults, BarsForVotesOneTwoAndZero) {
   EXPECT_TRUE(con.WaitForText("[██████▌   ] 66.7% (2)", 50, 8));
   EXPECT_TRUE(con.WaitForText("[          ] 0.0% (0)", 50, 9));
   EXPECT_TRUE(con.WaitForText("\u2561 \u2193/\u2191 Scroll \u255E\u2550\u255D", 61, 17));
-  EXPECT_EQ(con.Screen().Fg(51, 7), 9);    // the bar in HighlightColor
-  EXPECT_EQ(con.Screen().Fg(63, 7), 11);   // the percentage in HotkeyColor
-  EXPECT_EQ(con.Screen().Fg(50, 7), 1);    // brackets in BorderColor
+  EXPECT_EQ(con.Screen().Fg(51, 7), 9);   // the bar in HighlightColor
+  EXPECT_EQ(con.Screen().Fg(63, 7), 11);  // the percentage in HotkeyColor
+  EXPECT_EQ(con.Screen().Fg(50, 7), 1);   // brackets in BorderColor
   con.SendKey(Key::Esc);
-  ASSERT_TRUE(con.WaitUntil([&](const VTerminal& t) { return ScreenDump(t) == list; }, "the list back"));
+  ASSERT_TRUE(
+      con.WaitUntil([&](const VTerminal& t) { return ScreenDump(t) == list; }, "the list back"));
   EXPECT_EQ(ReadBooths(dir)[0].VoteCount[1], 2);
   LeaveSetup(setup, false);
 }

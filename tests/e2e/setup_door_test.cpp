@@ -12,7 +12,7 @@ namespace {
 TEST(SetupFromDoor, NoConfigurationAndEnterRunsTheSetupOnTheConsole) {
   TempDir dir;
   DorinfoFields local;
-  local.port = "COM0";   // a local call: the sysop's keyboard may answer
+  local.port = "COM0";  // a local call: the sysop's keyboard may answer
   dir.WriteDorinfo(local);
   Program prog = Program::Plark(dir, {"-P" + dir.Work() + "/"});
   prog.line = LineKind::None;
@@ -48,7 +48,9 @@ TEST(SetupFromDoor, TheDoorObeysTheLimitsTheSetupSaved) {
     ASSERT_TRUE(con.WaitForText("[F1=Help]", 50, 24));
     con.Send("b");
     ASSERT_TRUE(WaitForFieldCursor(con, 20));
-    con.Send("\x19" "1\r");
+    con.Send(
+        "\x19"
+        "1\r");
     ASSERT_TRUE(con.WaitForText("1    ", 43, 20));
     con.SendKey(Key::Esc);
     ASSERT_TRUE(WaitForBar(con, 1));
@@ -56,10 +58,10 @@ TEST(SetupFromDoor, TheDoorObeysTheLimitsTheSetupSaved) {
     ASSERT_EQ(setup.WaitForExit(), 0);
   }
   ASSERT_EQ(DecodeConfig(node.dir.ReadFile("PLARK.CFG")).MaxBooths, 1);
-  node.writeConfig = false;   // the door reads what the setup wrote
+  node.writeConfig = false;  // the door reads what the setup wrote
   DoorProcess door(node.Door());
   ASSERT_TRUE(ToMainMenu(door));
-  door.Caller().Send("22\r");   // down twice: Enter New Topic
+  door.Caller().Send("22\r");  // down twice: Enter New Topic
   ASSERT_TRUE(door.Caller().WaitForTextAnywhere("Sorry, the SysOp has set a maximum of 1 booths"));
 }
 

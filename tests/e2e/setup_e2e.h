@@ -26,7 +26,8 @@ inline void InstallHelp(const TempDir& dir) {
 
 inline data::ConfigRecord DecodeConfig(const std::string& bytes) {
   std::array<uint8_t, data::ConfigRecord::kSize> raw{};
-  for (size_t i = 0; i < raw.size() && i < bytes.size(); ++i) raw[i] = static_cast<uint8_t>(bytes[i]);
+  for (size_t i = 0; i < raw.size() && i < bytes.size(); ++i)
+    raw[i] = static_cast<uint8_t>(bytes[i]);
   data::UnscrambleRecord(raw.data(), raw.size());
   return data::ConfigRecord::Decode(raw);
 }
@@ -40,7 +41,8 @@ inline std::string EncodeConfig(const data::ConfigRecord& config) {
 
 // Booth files and answer files, made and read.
 inline data::BoothRecord MakeBooth(const std::string& topic, const std::string& question,
-                                   const std::string& creator, const std::vector<int32_t>& positions = {},
+                                   const std::string& creator,
+                                   const std::vector<int32_t>& positions = {},
                                    const std::vector<uint16_t>& votes = {}) {
   data::BoothRecord b;
   b.Topic.Set(topic);
@@ -65,7 +67,8 @@ inline std::string BoothBytes(const std::vector<data::BoothRecord>& booths) {
 inline std::vector<data::BoothRecord> ReadBooths(const TempDir& dir) {
   std::string bytes = dir.ReadFile("PLARK.DAT");
   std::vector<data::BoothRecord> out;
-  for (size_t at = 0; at + data::BoothRecord::kSize <= bytes.size(); at += data::BoothRecord::kSize) {
+  for (size_t at = 0; at + data::BoothRecord::kSize <= bytes.size();
+       at += data::BoothRecord::kSize) {
     std::array<uint8_t, data::BoothRecord::kSize> raw{};
     for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(bytes[at + i]);
     out.push_back(data::BoothRecord::Decode(raw));
@@ -133,20 +136,24 @@ inline ::testing::AssertionResult WaitForPackQuestion(Side& console) {
 
 // A field editor has the cursor on `row`: what is typed now edits that field.
 inline ::testing::AssertionResult WaitForFieldCursor(Side& console, int row) {
-  return console.WaitUntil([row](const VTerminal& t) { return t.CursorVisible() && t.Cursor().row == row; },
-                           "the field editor's cursor on row " + std::to_string(row));
+  return console.WaitUntil(
+      [row](const VTerminal& t) { return t.CursorVisible() && t.Cursor().row == row; },
+      "the field editor's cursor on row " + std::to_string(row));
 }
 
 // The setup has acted on every key sent so far: it reads F1 only after
 // them, opens the help window (its corners at 10,6 and 71,6) and Esc puts
 // the screen back. For checking that a key changed nothing.
 inline ::testing::AssertionResult WaitForKeysDone(Side& console) {
-  auto helpShown = [](const VTerminal& t) { return t.At(10, 6).cp437 == 0xC9 && t.At(71, 6).cp437 == 0xBB; };
+  auto helpShown = [](const VTerminal& t) {
+    return t.At(10, 6).cp437 == 0xC9 && t.At(71, 6).cp437 == 0xBB;
+  };
   console.SendKey(Key::F1);
   auto ok = console.WaitUntil(helpShown, "the help window");
   if (!ok) return ok;
   console.SendKey(Key::Esc);
-  return console.WaitUntil([&](const VTerminal& t) { return !helpShown(t); }, "the help window closed");
+  return console.WaitUntil([&](const VTerminal& t) { return !helpShown(t); },
+                           "the help window closed");
 }
 
 // Every cell's glyph and attribute, to compare whole screens.

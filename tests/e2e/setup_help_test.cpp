@@ -26,27 +26,29 @@ void CheckHelp(Side& con, const std::string& heading) {
   Shown before = Capture(con);
   con.SendKey(Key::F1);
   ASSERT_TRUE(con.WaitForText(heading, 12, 7));
-  EXPECT_EQ(con.Screen().Fg(12, 7), 9);   // a heading line, in light blue
+  EXPECT_EQ(con.Screen().Fg(12, 7), 9);  // a heading line, in light blue
   con.SendKey(Key::Esc);
-  ASSERT_TRUE(con.WaitUntil([&](const VTerminal& t) { return ScreenDump(t) == before.cells; }, "the screen back"));
+  ASSERT_TRUE(con.WaitUntil([&](const VTerminal& t) { return ScreenDump(t) == before.cells; },
+                            "the screen back"));
   EXPECT_EQ(con.Screen().Cursor(), before.cursor);
 }
 
 TEST(SetupHelp, TheInstalledHelpFileHoldsEveryTopicTheSetupAsksFor) {
   const std::string file = std::string(POLLARK_BIN_DIR) + "/PLSETUP.HLP";
-  for (const char* topic :
-       {"MAIN", "GENOPT", "COLORS", "BOOTHS", "EDITTOPIC", "ANSWERS", "RESULTS", "PACK", "MISSING"}) {
+  for (const char* topic : {"MAIN", "GENOPT", "COLORS", "BOOTHS", "EDITTOPIC", "ANSWERS", "RESULTS",
+                            "PACK", "MISSING"}) {
     SCOPED_TRACE(topic);
     std::vector<std::string> lines = setup::LoadHelpTopic(file, topic, file).lines;
     ASSERT_GT(lines.size(), 5u);
-    EXPECT_EQ(lines[0][0], '~');   // each starts with its heading
+    EXPECT_EQ(lines[0][0], '~');  // each starts with its heading
     EXPECT_NE(lines[0], "Cannot locate help topic,");
-    for (const std::string& line : lines) EXPECT_LE(line.size() - (line.starts_with("~") ? 1 : 0), 58u) << line;
+    for (const std::string& line : lines)
+      EXPECT_LE(line.size() - (line.starts_with("~") ? 1 : 0), 58u) << line;
   }
 }
 
 TEST(SetupHelp, F1OnEveryScreenShowsItsTopic) {
-  TempDir dir;   // no PLSETUP.HLP here: the one beside the binary is read
+  TempDir dir;  // no PLSETUP.HLP here: the one beside the binary is read
   Answers answers;
   int32_t a = answers.Add("Yes");
   dir.WriteFile("PLARK.DAT", BoothBytes({MakeBooth("Pets", "Which?", "Sam", {a}, {1})}));
@@ -68,7 +70,8 @@ TEST(SetupHelp, F1OnEveryScreenShowsItsTopic) {
   ASSERT_TRUE(con.WaitForText("(r)", 40, 20));
   CheckHelp(con, "Color Configuration");
   con.SendKey(Key::Enter);
-  ASSERT_TRUE(con.WaitUntil([](const VTerminal& t) { return t.RowTrimmed(25).empty(); }, "colours left"));
+  ASSERT_TRUE(
+      con.WaitUntil([](const VTerminal& t) { return t.RowTrimmed(25).empty(); }, "colours left"));
 
   con.SendKey(Key::Down);
   ASSERT_TRUE(WaitForBar(con, 3));
@@ -108,7 +111,7 @@ TEST(SetupHelp, TheMissingFileBoxHasItsOwnTopic) {
   Side& con = setup.Console();
   ASSERT_TRUE(EnterBoothOperations(con));
   ASSERT_TRUE(con.WaitForText("Pets", 5, 7));
-  con.Send("r");   // no PLARK.ASW
+  con.Send("r");  // no PLARK.ASW
   ASSERT_TRUE(con.WaitForText("No results available", 30, 11));
   CheckHelp(con, "A Data File Is Missing");
   con.Send("x");
@@ -157,9 +160,10 @@ PackExample MakePackExample() {
   asw.Add("stale three");
   int32_t c3 = asw.Add("East"), c4 = asw.Add("West");
   asw.Add("stale four");
-  return {asw.bytes,
-          {MakeBooth("Colours", "Which?", "Sam", {a1, a2}, {3, 4}), MakeBooth("Empty", "None?", "Sam"),
-           MakeBooth("Compass", "Where?", "Sam", {c1, c2, c3, c4}, {1, 0, 2, 5})}};
+  return {
+      asw.bytes,
+      {MakeBooth("Colours", "Which?", "Sam", {a1, a2}, {3, 4}), MakeBooth("Empty", "None?", "Sam"),
+       MakeBooth("Compass", "Where?", "Sam", {c1, c2, c3, c4}, {1, 0, 2, 5})}};
 }
 
 void WritePackExample(const TempDir& dir) {
@@ -186,7 +190,9 @@ TEST(SetupPacking, YesLeavesExactlyTheSixAnswersFromByteZero) {
   EXPECT_TRUE(con.Screen().ShowsAt(" Configuration Saved.", 1, 3));
 
   std::string asw = dir.ReadFile("PLARK.ASW");
-  EXPECT_EQ(asw, std::string("\x03Red\x04" "Blue\x05North\x05South\x04" "East\x04West"));
+  EXPECT_EQ(asw, std::string("\x03Red\x04"
+                             "Blue\x05North\x05South\x04"
+                             "East\x04West"));
   std::vector<data::BoothRecord> booths = ReadBooths(dir);
   ASSERT_EQ(booths.size(), 3u);
   EXPECT_EQ(booths[0].AnswerPos[0], 0);
@@ -228,13 +234,13 @@ TEST(SetupPacking, ASetupKilledAtTheQuestionLeavesTheOldConfiguration) {
   ASSERT_TRUE(WaitForMainMenu(con));
   con.Send("\r");
   ASSERT_TRUE(con.WaitForText("[F1=Help]", 50, 24));
-  con.Send("a");   // a change that must not reach the file
+  con.Send("a");  // a change that must not reach the file
   ASSERT_TRUE(con.WaitForText("ON ", 43, 19));
   con.SendKey(Key::Esc);
   ASSERT_TRUE(WaitForBar(con, 1));
   con.SendKey(Key::Esc);
   ASSERT_TRUE(WaitForPackQuestion(con));
-  setup.CloseConsole();   // the terminal goes away
+  setup.CloseConsole();  // the terminal goes away
   EXPECT_NE(setup.WaitForExit(), kStillRunning);
   EXPECT_EQ(dir.ReadFile("PLARK.CFG"), cfg);
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"PLARK.ASW", "PLARK.CFG", "PLARK.DAT"}));

@@ -24,7 +24,7 @@ TEST(SetupStart, EscAtOnceInAnEmptyDirectorySavesTheDefaults) {
   std::string cfg = dir.ReadFile("PLARK.CFG");
   ASSERT_EQ(cfg.size(), 256u);
   EXPECT_EQ(DecodeConfig(cfg), data::ConfigRecord{});
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"PLARK.CFG"}));   // nothing else made
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"PLARK.CFG"}));  // nothing else made
 }
 
 TEST(SetupMenu, ArrowsWrapLettersDoNothingAndF1ShowsMainHelp) {
@@ -47,7 +47,8 @@ TEST(SetupMenu, ArrowsWrapLettersDoNothingAndF1ShowsMainHelp) {
   con.SendKey(Key::F1);
   ASSERT_TRUE(con.WaitForText("Pollark Setup - Main Menu", 12, 7));
   con.SendKey(Key::Esc);
-  ASSERT_TRUE(con.WaitUntil([&](const VTerminal& t) { return ScreenDump(t) == before; }, "the menu back"));
+  ASSERT_TRUE(
+      con.WaitUntil([&](const VTerminal& t) { return ScreenDump(t) == before; }, "the menu back"));
   con.SendKey(Key::Down);
   ASSERT_TRUE(WaitForBar(con, 3));
   // Enter on "Return to DOS" ends like Esc.

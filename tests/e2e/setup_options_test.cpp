@@ -9,8 +9,8 @@ namespace harness {
 namespace {
 
 // Sends `keys` and waits until (column, row) shows `text`.
-::testing::AssertionResult TypeAndSee(Side& con, const std::string& keys, const std::string& text, int column,
-                                      int row) {
+::testing::AssertionResult TypeAndSee(Side& con, const std::string& keys, const std::string& text,
+                                      int column, int row) {
   con.Send(keys);
   return con.WaitForText(text, column, row);
 }
@@ -42,15 +42,40 @@ TEST(SetupGeneralOptions, EveryFieldIsEditedWithinItsLimitsAndSaved) {
     int row;
   };
   const Edit edits[] = {
-      {"b", "\x19" "100081\r", "10008", 20},   // a digit beyond 10008 is refused
-      {"c", "\x19" "99\r", "9    ", 21},       // C and D stop at 64
-      {"c", "\x19" "62\x7f" "3\r", "63   ", 21},   // DEL erases as Backspace does
-      {"c", "\x19" "640\r", "64   ", 21},
-      {"d", "\x19" "65\r", "6  ", 22},
-      {"D", "\x19" "64\r", "64 ", 22},
-      {"e", "\x19" "655359\r", "65535", 23},
-      {"d", "\b\b\r", "64 ", 22},   // no digits left, or Esc, keeps the old value
-      {"d", "\x19" "5", "5  ", 22},   // and Esc, next, puts 64 back
+      {"b",
+       "\x19"
+       "100081\r",
+       "10008", 20},  // a digit beyond 10008 is refused
+      {"c",
+       "\x19"
+       "99\r",
+       "9    ", 21},  // C and D stop at 64
+      {"c",
+       "\x19"
+       "62\x7f"
+       "3\r",
+       "63   ", 21},  // DEL erases as Backspace does
+      {"c",
+       "\x19"
+       "640\r",
+       "64   ", 21},
+      {"d",
+       "\x19"
+       "65\r",
+       "6  ", 22},
+      {"D",
+       "\x19"
+       "64\r",
+       "64 ", 22},
+      {"e",
+       "\x19"
+       "655359\r",
+       "65535", 23},
+      {"d", "\b\b\r", "64 ", 22},  // no digits left, or Esc, keeps the old value
+      {"d",
+       "\x19"
+       "5",
+       "5  ", 22},  // and Esc, next, puts 64 back
   };
   for (const Edit& e : edits) {
     con.Send(e.field);
@@ -60,7 +85,7 @@ TEST(SetupGeneralOptions, EveryFieldIsEditedWithinItsLimitsAndSaved) {
   con.SendKey(Key::Esc);
   ASSERT_TRUE(con.WaitForText("64 ", 43, 22));
 
-  con.SendKey(Key::Esc);   // leaves the window
+  con.SendKey(Key::Esc);  // leaves the window
   ASSERT_TRUE(con.WaitUntil(
       [](const VTerminal& t) {
         for (int row = 18; row <= 24; ++row)
@@ -116,30 +141,32 @@ TEST(SetupColours, StepsWrapEscRestoresEnterKeeps) {
   ASSERT_TRUE(con.WaitForText("(a)", 12, 5));
   EXPECT_TRUE(con.WaitForText("(r)", 40, 20));
   EXPECT_TRUE(con.WaitForText("Sample Input: test", 24, 19));
-  EXPECT_EQ(con.Screen().Fg(17, 9), 15);   // the shading of row 9: ShadeColor
+  EXPECT_EQ(con.Screen().Fg(17, 9), 15);  // the shading of row 9: ShadeColor
 
   // E: 15 steps to 1, never 0; M: 7 steps to 0. The picture follows at once.
   con.Send("e");
   ASSERT_TRUE(con.WaitUntil([](const VTerminal& t) { return t.Fg(17, 9) == 1; }, "shade 1"));
   con.Send("m");
   ASSERT_TRUE(con.WaitUntil([](const VTerminal& t) { return t.Bg(30, 12) == 0; }, "bar back 0"));
-  con.Send("j");   // NormalColor 15 -> 1: the menu items
+  con.Send("j");  // NormalColor 15 -> 1: the menu items
   ASSERT_TRUE(con.WaitUntil([](const VTerminal& t) { return t.Fg(30, 11) == 1; }, "normal 1"));
-  con.Send("sz9");   // keys without a colour change nothing
+  con.Send("sz9");  // keys without a colour change nothing
   ASSERT_TRUE(WaitForKeysDone(con));
   EXPECT_EQ(con.Screen().Fg(30, 11), 1);
 
   // Esc puts back the colours of entry; the colour screen stays.
   con.SendKey(Key::Esc);
-  ASSERT_TRUE(con.WaitUntil([](const VTerminal& t) { return t.Fg(17, 9) == 15 && t.Fg(30, 11) == 15; },
-                            "colours of entry"));
+  ASSERT_TRUE(
+      con.WaitUntil([](const VTerminal& t) { return t.Fg(17, 9) == 15 && t.Fg(30, 11) == 15; },
+                    "colours of entry"));
   EXPECT_TRUE(con.Screen().ShowsAt("(a)", 12, 5));
-  con.Send("ee");   // 15 -> 1 -> 2
+  con.Send("ee");  // 15 -> 1 -> 2
   ASSERT_TRUE(con.WaitUntil([](const VTerminal& t) { return t.Fg(17, 9) == 2; }, "shade 2"));
   // Enter keeps them and clears the colour screen's rows.
   con.SendKey(Key::Enter);
-  ASSERT_TRUE(con.WaitUntil([](const VTerminal& t) { return t.RowTrimmed(25).empty() && t.RowTrimmed(19).empty(); },
-                            "colour rows cleared"));
+  ASSERT_TRUE(con.WaitUntil(
+      [](const VTerminal& t) { return t.RowTrimmed(25).empty() && t.RowTrimmed(19).empty(); },
+      "colour rows cleared"));
   EXPECT_EQ(con.Screen().Fg(17, 9), 2);
   EXPECT_TRUE(WaitForBar(con, 2, 7));
   EXPECT_TRUE(con.Screen().Find("(a)") == std::nullopt);

@@ -40,8 +40,8 @@ std::string PendingConfig() {
 
 struct Ending {
   const char* name;
-  bool atPackQuestion;   // else at the main menu
-  int signal;            // 0: the sysop's terminal closes
+  bool atPackQuestion;  // else at the main menu
+  int signal;           // 0: the sysop's terminal closes
 };
 
 void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
@@ -67,16 +67,19 @@ TEST_P(SetupEndedFromOutside, EndsLeavingNoHalfStateAndNoLeftover) {
   else
     setup.Signal(e.signal);
   EXPECT_NE(setup.WaitForExit(), kStillRunning);
-  EXPECT_EQ(dir.ReadFile("PLARK.CFG"), cfg);   // a forced end keeps the old settings
+  EXPECT_EQ(dir.ReadFile("PLARK.CFG"), cfg);  // a forced end keeps the old settings
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"PLARK.CFG", "PLARK.DAT"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Endings, SetupEndedFromOutside,
-    ::testing::Values(Ending{"HangupAtMenu", false, SIGHUP}, Ending{"HangupAtPackQuestion", true, SIGHUP},
-                      Ending{"TermAtMenu", false, SIGTERM}, Ending{"TermAtPackQuestion", true, SIGTERM},
-                      Ending{"TerminalGoneAtPackQuestion", true, 0}),
-    [](const ::testing::TestParamInfo<Ending>& ending) { return std::string(ending.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, SetupEndedFromOutside,
+                         ::testing::Values(Ending{"HangupAtMenu", false, SIGHUP},
+                                           Ending{"HangupAtPackQuestion", true, SIGHUP},
+                                           Ending{"TermAtMenu", false, SIGTERM},
+                                           Ending{"TermAtPackQuestion", true, SIGTERM},
+                                           Ending{"TerminalGoneAtPackQuestion", true, 0}),
+                         [](const ::testing::TestParamInfo<Ending>& ending) {
+                           return std::string(ending.param.name);
+                         });
 
 // Root may write any file: the setup runs as nobody there, so that the mode
 // bits hold.
@@ -90,15 +93,18 @@ Program AsUnprivileged(const TempDir& dir) {
 
 TEST(SetupReadOnlyData, BoothOperationsSayTheFileCannotBeWrittenAndTheSettingsStay) {
   TempDir dir;
-  if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to drop root";
+  if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "no setpriv to drop root";
   const std::string booths = BoothBytes({MakeBooth("Lunch", "What?", "Anna Smith")});
   dir.WriteFile("PLARK.DAT", booths);
   ::chmod(dir.Work().c_str(), 0777);
   ::chmod(dir.Path("PLARK.DAT").c_str(), 0444);
   for (std::string up = dir.Work(); up.size() > 1;) {
     up = up.substr(0, up.find_last_of('/'));
-    if (up.rfind("/tmp/", 0) == 0) ::chmod(up.c_str(), 0777);
-    else break;
+    if (up.rfind("/tmp/", 0) == 0)
+      ::chmod(up.c_str(), 0777);
+    else
+      break;
   }
   DoorProcess setup(AsUnprivileged(dir));
   Side& con = setup.Console();
@@ -109,7 +115,7 @@ TEST(SetupReadOnlyData, BoothOperationsSayTheFileCannotBeWrittenAndTheSettingsSt
   con.SendKey(Key::Enter);
   ASSERT_TRUE(con.WaitForText("Datafile cannot be written", 27, 11));
   con.Send(" ");
-  ASSERT_TRUE(WaitForBar(con, 3));   // back at the main menu
+  ASSERT_TRUE(WaitForBar(con, 3));  // back at the main menu
   con.SendKey(Key::Esc);
   ASSERT_EQ(setup.WaitForExit(), 0);
   EXPECT_EQ(DecodeConfig(dir.ReadFile("PLARK.CFG")).ProfanityFilter, 1);
@@ -121,8 +127,8 @@ TEST(SetupReadOnlyData, BoothOperationsSayTheFileCannotBeWrittenAndTheSettingsSt
 // write-back of the second booth's edit, which ends past 4096 bytes.
 TEST(SetupRunTimeError, KeepsTheSettingsChangedBefore) {
   TempDir dir;
-  const std::string booths =
-      BoothBytes({MakeBooth("Lunch", "What?", "Anna Smith"), MakeBooth("Pets", "Which?", "Anna Smith")});
+  const std::string booths = BoothBytes(
+      {MakeBooth("Lunch", "What?", "Anna Smith"), MakeBooth("Pets", "Which?", "Anna Smith")});
   dir.WriteFile("PLARK.DAT", booths);
   Program p = SetupIn(dir);
   p.args = {"-c", "trap '' XFSZ; ulimit -f 8; exec " + p.binary};

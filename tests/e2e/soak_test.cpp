@@ -53,7 +53,7 @@ bool KillPacking() {
 
 SoakSize Size() { return LongForm() ? SoakSize{60, 200, 16, 120} : SoakSize{10, 30, 10, 60}; }
 
-constexpr int kCallers = 8;   // slot 7 is a new caller every round
+constexpr int kCallers = 8;  // slot 7 is a new caller every round
 
 std::string BoothTopic(int b) { return "Booth " + Three(b); }
 std::string CreatedTopic(int c, int round) { return "New " + Two(c) + " r" + Three(round); }
@@ -62,10 +62,12 @@ std::string OwnAnswer(int c, const std::string& topic) { return "Own " + Two(c) 
 struct Kill {
   std::string who;
   int sig;
-  double ms;   // since the round began
+  double ms;  // since the round began
 };
 
-std::string SignalName(int sig) { return sig == SIGKILL ? "SIGKILL" : sig == SIGTERM ? "SIGTERM" : "SIGHUP"; }
+std::string SignalName(int sig) {
+  return sig == SIGKILL ? "SIGKILL" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+}
 
 // The programs of a round that may be killed, while they run.
 class Targets {
@@ -108,7 +110,8 @@ class Soak {
     std::string cfg(L::kConfigSize, '\0');
     const uint8_t colours[19] = {9, 15, 11, 3, 9, 1, 15, 9, 1, 11, 15, 7, 11, 9, 15, 1, 11, 15, 1};
     for (size_t k = 0; k < 19; ++k) cfg[k] = static_cast<char>(colours[k]);
-    for (size_t k = 70; k < L::kConfigSize; ++k) cfg[k] = static_cast<char>(k * 7);   // passed through untouched
+    for (size_t k = 70; k < L::kConfigSize; ++k)
+      cfg[k] = static_cast<char>(k * 7);  // passed through untouched
     L::Put16(cfg, 63, 10008);
     cfg[65] = 12;
     cfg[L::kPackPendingAt] = 1;
@@ -139,7 +142,8 @@ class Soak {
           votedBy.push_back(regulars[i]);
           ++votes[i % 3];
         }
-      dat += L::BoothBytes(BoothTopic(b), "Question " + Three(b) + "?", "Anna Smith", pos, votes, b % 2 == 1, votedBy);
+      dat += L::BoothBytes(BoothTopic(b), "Question " + Three(b) + "?", "Anna Smith", pos, votes,
+                           b % 2 == 1, votedBy);
       expected_.firstAnswers[BoothTopic(b)] = {"Yes", "No", "Maybe"};
     }
     dir_->WriteFile("PLARK.DAT", dat);
@@ -183,12 +187,14 @@ class Soak {
     constexpr size_t kGone = 2;
     std::string usr;
     for (size_t i = 0; i < kGone; ++i)
-      usr += L::UserBytes("Drifter " + Three(round_) + " " + std::to_string(i), L::PackedDate(1991, 2, 3));
+      usr += L::UserBytes("Drifter " + Three(round_) + " " + std::to_string(i),
+                          L::PackedDate(1991, 2, 3));
     dir_->WriteFile("PLARK.USR", usr + dir_->ReadFile("PLARK.USR"));
     std::string dat = dir_->ReadFile("PLARK.DAT");
     for (size_t at = 0; at + L::kBoothSize <= dat.size(); at += L::kBoothSize) {
       std::string voted = dat.substr(at + L::kVotedAt, L::kVotedSlots);
-      dat.replace(at + L::kVotedAt, L::kVotedSlots, std::string(kGone, '\0') + voted.substr(0, L::kVotedSlots - kGone));
+      dat.replace(at + L::kVotedAt, L::kVotedSlots,
+                  std::string(kGone, '\0') + voted.substr(0, L::kVotedSlots - kGone));
     }
     dir_->WriteFile("PLARK.DAT", dat);
   }
@@ -206,10 +212,13 @@ class Soak {
     if (c == kCallers - 1) Drop(drop, "NEW", "COMER" + Three(round_));
     VisitPlan plan;
     plan.ownAnswer = [c, seed](const std::string& topic) {
-      return (std::hash<std::string>()(topic) + seed + static_cast<size_t>(c)) % 4 == 0 ? OwnAnswer(c, topic)
-                                                                                         : std::string();
+      return (std::hash<std::string>()(topic) + seed + static_cast<size_t>(c)) % 4 == 0
+                 ? OwnAnswer(c, topic)
+                 : std::string();
     };
-    plan.choice = [c](const std::string& topic) { return 1 + static_cast<int>((topic.size() + static_cast<size_t>(c)) % 2); };
+    plan.choice = [c](const std::string& topic) {
+      return 1 + static_cast<int>((topic.size() + static_cast<size_t>(c)) % 2);
+    };
     plan.createdTopic = CreatedTopic(c, round_);
     plan.createdQuestion = "Made by " + Two(c) + "?";
     DoorProcess door(Door(drop));
@@ -227,8 +236,8 @@ class Soak {
     targets_.Remove(&door);
   }
 
-  // With KillPacking (the default), half the packings are killed at a random instant after Y, so that the
-  // kills land inside the packing itself and not only around it.
+  // With KillPacking (the default), half the packings are killed at a random instant after Y, so
+  // that the kills land inside the packing itself and not only around it.
   void RunPacker(VisitLog& log, unsigned draw) {
     DoorProcess setup(Program::Plsetup(*dir_));
     setup.MayVanish();
@@ -237,20 +246,24 @@ class Soak {
     auto answering = [&] {
       if (!killPacking) targets_.Remove(&setup);
     };
-    LeaveAndPack(setup, log, size_.timeout, [&] {
-      if (!killPacking || draw % 2 == 0) return;
-      std::this_thread::sleep_for(std::chrono::microseconds(draw % 4000));
-      int sig = kSignals[(draw / 4000) % 3];
-      std::string who;
-      auto at = std::chrono::steady_clock::now();
-      if (targets_.SignalOne(focusRng_, sig, "setup", who)) Landed(who + " packing", sig, at);
-    }, answering);
+    LeaveAndPack(
+        setup, log, size_.timeout,
+        [&] {
+          if (!killPacking || draw % 2 == 0) return;
+          std::this_thread::sleep_for(std::chrono::microseconds(draw % 4000));
+          int sig = kSignals[(draw / 4000) % 3];
+          std::string who;
+          auto at = std::chrono::steady_clock::now();
+          if (targets_.SignalOne(focusRng_, sig, "setup", who)) Landed(who + " packing", sig, at);
+        },
+        answering);
     targets_.Remove(&setup);
   }
 
   void Landed(const std::string& who, int sig, std::chrono::steady_clock::time_point at) {
     std::lock_guard lock(killsMu_);
-    roundKills_.push_back({who, sig, std::chrono::duration<double, std::milli>(at - roundStart_).count()});
+    roundKills_.push_back(
+        {who, sig, std::chrono::duration<double, std::milli>(at - roundStart_).count()});
   }
 
   // One round; false when it broke an invariant.
@@ -270,19 +283,27 @@ class Soak {
     };
     const unsigned packDraw = rng_();
     const size_t answerSeed = rng_();
-    for (int c = 0; c < kCallers; ++c) expected_.firstAnswers[CreatedTopic(c, round_)] = {"Alpha", "Beta"};
+    for (int c = 0; c < kCallers; ++c)
+      expected_.firstAnswers[CreatedTopic(c, round_)] = {"Alpha", "Beta"};
     std::vector<std::thread> threads;
     for (int c = 0; c < kCallers; ++c)
       threads.emplace_back([&, c] {
         RunCaller(c, logs[static_cast<size_t>(c)], answerSeed);
         finished();
       });
-    threads.emplace_back([&] { RunPacker(packerLog, packDraw); finished(); });
-    threads.emplace_back([&] { RunCleaner(cleanerLog); finished(); });
+    threads.emplace_back([&] {
+      RunPacker(packerLog, packDraw);
+      finished();
+    });
+    threads.emplace_back([&] {
+      RunCleaner(cleanerLog);
+      finished();
+    });
     // The killer: random gaps, random programs, random signals.
     std::uniform_int_distribution<int> gap(2, 60);
     std::unique_lock lock(doneMu);
-    while (!doneCv.wait_for(lock, std::chrono::milliseconds(gap(rng_)), [&] { return running == 0; })) {
+    while (!doneCv.wait_for(lock, std::chrono::milliseconds(gap(rng_)),
+                            [&] { return running == 0; })) {
       int sig = kSignals[std::uniform_int_distribution<int>(0, 2)(rng_)];
       std::string who;
       auto at = std::chrono::steady_clock::now();
@@ -294,7 +315,7 @@ class Soak {
     for (int c = 0; c < kCallers; ++c) {
       const VisitLog& log = logs[static_cast<size_t>(c)];
       std::string key = L::UpperKey(c == kCallers - 1 ? Proper("NEW", "COMER" + Three(round_))
-                                                    : Proper("NODE", "CALLER" + Two(c)));
+                                                      : Proper("NODE", "CALLER" + Two(c)));
       for (const std::string& t : log.votes) expected_.confirmedVotes[key].insert(t);
       for (const auto& o : log.others) expected_.confirmedOthers[key].insert(o);
       votes_ += log.votes.size();
@@ -316,27 +337,29 @@ class Soak {
       DoorProcess door(Door("dropcheck"));
       PassThrough(door, log, size_.timeout);
       if (log.exitCode != 0)
-        bad.push_back("the next door start: exit " + std::to_string(log.exitCode) + " " + log.error);
+        bad.push_back("the next door start: exit " + std::to_string(log.exitCode) + " " +
+                      log.error);
     }
     for (const std::string& name : dir_->List())
-      if (name != "PLARK.CFG" && name != "PLARK.DAT" && name != "PLARK.ASW" && name != "PLARK.USR" &&
-          name.rfind("drop", 0) != 0)
+      if (name != "PLARK.CFG" && name != "PLARK.DAT" && name != "PLARK.ASW" &&
+          name != "PLARK.USR" && name.rfind("drop", 0) != 0)
         ++leftovers_[name];
-    std::vector<std::string> files = L::CheckNode(dir_->ReadFile("PLARK.DAT"), dir_->ReadFile("PLARK.ASW"),
-                                                  dir_->ReadFile("PLARK.USR"), dir_->ReadFile("PLARK.CFG"),
-                                                  dir_->Exists("PLARK.CFG"), expected_);
+    std::vector<std::string> files = L::CheckNode(
+        dir_->ReadFile("PLARK.DAT"), dir_->ReadFile("PLARK.ASW"), dir_->ReadFile("PLARK.USR"),
+        dir_->ReadFile("PLARK.CFG"), dir_->Exists("PLARK.CFG"), expected_);
     bad.insert(bad.end(), files.begin(), files.end());
     if (bad.empty()) return true;
 
     ++badRounds_;
     violations_ += static_cast<int>(bad.size());
-    std::string report = "round " + std::to_string(rounds_) + " (round " + std::to_string(nodeRounds_) +
-                         " on node " + dir_->Work() + ") broke:\n";
+    std::string report = "round " + std::to_string(rounds_) + " (round " +
+                         std::to_string(nodeRounds_) + " on node " + dir_->Work() + ") broke:\n";
     for (const std::string& b : bad) report += "  " + b + "\n";
     report += "  its kills:";
     for (const Kill& k : roundKills_) {
       char line[96];
-      std::snprintf(line, sizeof line, " %s %s at %.1f ms;", SignalName(k.sig).c_str(), k.who.c_str(), k.ms);
+      std::snprintf(line, sizeof line, " %s %s at %.1f ms;", SignalName(k.sig).c_str(),
+                    k.who.c_str(), k.ms);
       report += line;
     }
     ADD_FAILURE() << report;
@@ -349,19 +372,24 @@ class Soak {
     auto start = std::chrono::steady_clock::now();
     while (rounds_ < size_.minRounds || kills_ < size_.minKills) {
       round_ = rounds_ + 1;
-      if (!Round()) Prepare();   // a broken node is kept for a look; go on on a fresh one
+      if (!Round()) Prepare();  // a broken node is kept for a look; go on on a fresh one
     }
     wall_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
   void Report() const {
     std::string left;
-    for (const auto& [name, n] : leftovers_) left += " " + name + " after " + std::to_string(n) + " rounds;";
-    std::printf("soak: %d rounds, %d kills (%d SIGKILL, %d SIGTERM, %d SIGHUP), %d violations in %d rounds; "
-                "%zu votes and %zu own answers confirmed, %d booths created, %d of %d visits ended normally, "
-                "%d packings and %d cleanups completed; %.1f s; files left beside the data files:%s\n",
-                rounds_, kills_, At(SIGKILL), At(SIGTERM), At(SIGHUP), violations_, badRounds_, votes_, others_, created_,
-                completed_, rounds_ * kCallers, packs_, cleanups_, wall_, left.empty() ? " none" : left.c_str());
+    for (const auto& [name, n] : leftovers_)
+      left += " " + name + " after " + std::to_string(n) + " rounds;";
+    std::printf(
+        "soak: %d rounds, %d kills (%d SIGKILL, %d SIGTERM, %d SIGHUP), %d violations in %d "
+        "rounds; "
+        "%zu votes and %zu own answers confirmed, %d booths created, %d of %d visits ended "
+        "normally, "
+        "%d packings and %d cleanups completed; %.1f s; files left beside the data files:%s\n",
+        rounds_, kills_, At(SIGKILL), At(SIGTERM), At(SIGHUP), violations_, badRounds_, votes_,
+        others_, created_, completed_, rounds_ * kCallers, packs_, cleanups_, wall_,
+        left.empty() ? " none" : left.c_str());
   }
   int At(int sig) const {
     auto it = bySignal_.find(sig);
@@ -389,7 +417,8 @@ class Soak {
 
 TEST(Soak, KilledAtRandomTheFilesStaySoundAndTheNextStartWorks) {
   const char* given = std::getenv("POLLARK_SOAK_SEED");
-  unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device()();
+  unsigned seed =
+      given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device()();
   std::printf("soak seed %u\n", seed);
   Soak soak(Size(), seed);
   soak.Run();

@@ -33,7 +33,7 @@ namespace {
 struct StressSize {
   int callers;
   int booths;
-  double timeout;   // for each wait: dozens of programs share the processors
+  double timeout;  // for each wait: dozens of programs share the processors
 };
 
 bool LongForm() {
@@ -157,7 +157,8 @@ class Stress {
     for (int c = 0; c < size_.callers; ++c) threads.emplace_back([this, c] { RunCaller(c); });
     // Packing as soon as votes come in, the cleanup once they are well under way.
     auto waitFor = [this](int votes) {
-      while (firstCallerVotes_.load() < votes && logs_[0].error.empty() && logs_[0].exitCode == kStillRunning)
+      while (firstCallerVotes_.load() < votes && logs_[0].error.empty() &&
+             logs_[0].exitCode == kStillRunning)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
     std::thread packer([this, waitFor] {
@@ -199,18 +200,21 @@ class Stress {
       // Every caller voted on every original booth.
       std::set<std::string> seen(log.votes.begin(), log.votes.end());
       EXPECT_EQ(seen.size(), log.votes.size()) << "caller " << c << " voted twice on a booth";
-      for (int b = 1; b <= size_.booths; ++b) EXPECT_TRUE(seen.count(BoothTopic(b))) << c << " " << b;
+      for (int b = 1; b <= size_.booths; ++b)
+        EXPECT_TRUE(seen.count(BoothTopic(b))) << c << " " << b;
     }
 
     // No caller has two records; the ones long gone are gone.
     std::vector<data::UserRecord> users = node_.ReadUsers();
     std::set<std::string> names;
     for (const data::UserRecord& u : users) {
-      EXPECT_TRUE(names.insert(data::UserKey(u.Name.Text())).second) << "two records: " << u.Name.Text();
+      EXPECT_TRUE(names.insert(data::UserKey(u.Name.Text())).second)
+          << "two records: " << u.Name.Text();
       EXPECT_NE(u.Name.Text().rfind("Old Timer", 0), 0u) << "not cleaned up: " << u.Name.Text();
     }
     EXPECT_EQ(users.size(), static_cast<size_t>(10 + size_.callers + 1));
-    for (int c = 0; c < size_.callers; ++c) EXPECT_TRUE(names.count(data::UserKey(CallerName(c)))) << c;
+    for (int c = 0; c < size_.callers; ++c)
+      EXPECT_TRUE(names.count(data::UserKey(CallerName(c)))) << c;
 
     // Booths: the originals and one new one per caller, each topic once.
     std::vector<data::BoothRecord> booths = node_.ReadBooths();
@@ -249,9 +253,12 @@ class Stress {
       std::vector<std::string> first = created ? std::vector<std::string>{"Alpha", "Beta"}
                                                : std::vector<std::string>{"Yes", "No", "Maybe"};
       ASSERT_GE(texts.size(), first.size());
-      EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + static_cast<long>(first.size())), first);
-      EXPECT_EQ(std::multiset<std::string>(texts.begin() + static_cast<long>(first.size()), texts.end()),
-                others[topic]);
+      EXPECT_EQ(
+          std::vector<std::string>(texts.begin(), texts.begin() + static_cast<long>(first.size())),
+          first);
+      EXPECT_EQ(
+          std::multiset<std::string>(texts.begin() + static_cast<long>(first.size()), texts.end()),
+          others[topic]);
     }
   }
 
@@ -267,11 +274,13 @@ class Stress {
     getrusage(RUSAGE_CHILDREN, &children);
     double cpu = static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
                  static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
-    std::printf("stress: %d callers, %d booths (+%d created), %zu votes confirmed (%zu own answers), "
-                "the cleanup done after %d of them, the packing after %d; %.1f s wall, slowest caller %.1f s, %.0f votes/s, "
-                "%.1f s processor time in the programs\n",
-                size_.callers, size_.booths, size_.callers, votes, others, votesAtCleanup_, votesAtPack_, wallSeconds_, slowest,
-                static_cast<double>(votes) / wallSeconds_, cpu);
+    std::printf(
+        "stress: %d callers, %d booths (+%d created), %zu votes confirmed (%zu own answers), "
+        "the cleanup done after %d of them, the packing after %d; %.1f s wall, slowest caller %.1f "
+        "s, %.0f votes/s, "
+        "%.1f s processor time in the programs\n",
+        size_.callers, size_.booths, size_.callers, votes, others, votesAtCleanup_, votesAtPack_,
+        wallSeconds_, slowest, static_cast<double>(votes) / wallSeconds_, cpu);
   }
 
  private:
@@ -280,7 +289,7 @@ class Stress {
   std::vector<CallerLog> logs_;
   CallerLog cleanerLog_, packerLog_;
   std::map<std::string, uint32_t> initialVotes_;
-  std::map<std::string, std::set<std::string>> voters_;   // names whose Voted byte must be set
+  std::map<std::string, std::set<std::string>> voters_;  // names whose Voted byte must be set
   std::atomic<int> firstCallerVotes_{0};
   std::atomic<int> allVotes_{0};
   int votesAtCleanup_ = 0, votesAtPack_ = 0;

@@ -48,7 +48,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-const std::string kBar = "\xE2\x94\x82";   // CP437 B3 as the console shows it
+const std::string kBar = "\xE2\x94\x82";  // CP437 B3 as the console shows it
 
 // ---------------------------------------------------------------- F4
 
@@ -79,10 +79,11 @@ TEST(SysopForcedExit, NoKeyCountsDownOnceASecondThenTheDoorGoesOn) {
   call.Console().SendKey(Key::F4);
   ASSERT_TRUE(call.Console().WaitForRow(25, "Please press Y to confirm [10]"));
   size_t since = call.Caller().RawSize();
-  call.Caller().Send("x");   // waits on the line until the prompt is over
+  call.Caller().Send("x");  // waits on the line until the prompt is over
   for (int left = 9; left >= 0; --left) {
     call.door.AdvanceClock(1.05);
-    ASSERT_TRUE(call.Console().WaitForRow(25, "Please press Y to confirm [" + std::to_string(left) + "]"));
+    ASSERT_TRUE(
+        call.Console().WaitForRow(25, "Please press Y to confirm [" + std::to_string(left) + "]"));
     ASSERT_EQ(call.Caller().RawSize(), since) << "the caller's key is not read meanwhile";
   }
   call.door.AdvanceClock(1.05);
@@ -101,7 +102,7 @@ TEST(SysopForcedExit, NoCancelsAtOnce) {
   auto answered = std::chrono::steady_clock::now();
   ASSERT_TRUE(call.GoesOn());
   EXPECT_LT(SecondsSince(answered), 0.5);
-  call.door.AdvanceClock(1.1);   // the next refresh puts the page back
+  call.door.AdvanceClock(1.1);  // the next refresh puts the page back
   ASSERT_TRUE(call.Console().WaitForText("John Smith", 1, 24));
   EXPECT_FALSE(call.door.Exited());
 }
@@ -187,7 +188,8 @@ TEST(SysopLineNoise, AtMost63BytesAndNeverABell) {
     EXPECT_EQ(noise.find('\a'), std::string::npos) << Escaped(noise);
   }
   EXPECT_EQ(call.Caller().Screen().Bells(), 0);
-  EXPECT_NE(*std::min_element(sizes.begin(), sizes.end()), *std::max_element(sizes.begin(), sizes.end()))
+  EXPECT_NE(*std::min_element(sizes.begin(), sizes.end()),
+            *std::max_element(sizes.begin(), sizes.end()))
       << "a fresh count each time";
 }
 
@@ -205,9 +207,11 @@ TEST(SysopTasker, ZAndXMoveTheBracketsAndF2LeavesToPageTwo) {
   Call call(Probe(dir));
   call.Console().SendKey(Key::F9);
   ASSERT_TRUE(call.Console().WaitForRow(
-      24, TaskerRow("Tasker: [None] DESQview  DoubleDOS  Windows  OS/2  NetWare  \xB3 Z/X to change")));
+      24,
+      TaskerRow("Tasker: [None] DESQview  DoubleDOS  Windows  OS/2  NetWare  \xB3 Z/X to change")));
   ASSERT_TRUE(call.Console().WaitForRow(
-      25, "Slices: Released every 100/100 seconds       [USER ON HOLD] " + kBar + " +/- to change"));
+      25,
+      "Slices: Released every 100/100 seconds       [USER ON HOLD] " + kBar + " +/- to change"));
   VTerminal& screen = call.ConsoleScreen();
   for (int col = 47; col <= 58; ++col) {
     EXPECT_TRUE(screen.Blink(col, 25)) << col;
@@ -227,7 +231,7 @@ TEST(SysopTasker, ZAndXMoveTheBracketsAndF2LeavesToPageTwo) {
   ASSERT_TRUE(call.Console().WaitForText("[DoubleDOS]", 25, 24));
   call.Console().Send("-");
   ASSERT_TRUE(call.Console().WaitForText("095/100", 24, 25));
-  call.door.AdvanceClock(30);   // no refresh, no time check while on hold
+  call.door.AdvanceClock(30);  // no refresh, no time check while on hold
   ASSERT_TRUE(call.Console().WaitForQuiet(0.3));
   EXPECT_TRUE(screen.ShowsAt("[DoubleDOS]", 25, 24));
   EXPECT_EQ(call.Caller().RawSize(), since);
@@ -242,7 +246,7 @@ TEST(SysopTasker, ZAndXMoveTheBracketsAndF2LeavesToPageTwo) {
 
 TEST(SysopTasker, TheIntervalStopsAtItsLimits) {
   struct Case {
-    const char* figure;   // -S
+    const char* figure;  // -S
     const char* before;
     const char* keys;
     const char* shown;
@@ -318,7 +322,9 @@ TEST(SysopChatCall, WrapsOnBothScreensAndOnlyTheSysopsEscEndsIt) {
   for (VTerminal* t : {&call.Caller().Screen(), &call.ConsoleScreen()})
     EXPECT_EQ(t->Fg(1, RowOf(*t, word)), 9) << "chat text is bright blue";
 
-  call.Caller().Send("\x1b" "z");   // the caller's Esc is ignored
+  call.Caller().Send(
+      "\x1b"
+      "z");  // the caller's Esc is ignored
   ASSERT_TRUE(call.Caller().WaitForTextAnywhere(word + "z"));
   call.Console().Send("!");
   ASSERT_TRUE(call.Caller().WaitForTextAnywhere(word + "z!"));
@@ -365,7 +371,8 @@ TEST(SysopChatCall, F8InsideTheChatComesBackToIt) {
 // A row's cells as glyph and PC attribute, for comparing a screen with itself later.
 std::vector<std::pair<std::string, int>> RowCells(const VTerminal& t, int row) {
   std::vector<std::pair<std::string, int>> cells;
-  for (int col = 1; col <= t.Columns(); ++col) cells.push_back({t.At(col, row).text, t.At(col, row).attribute});
+  for (int col = 1; col <= t.Columns(); ++col)
+    cells.push_back({t.At(col, row).text, t.At(col, row).attribute});
   return cells;
 }
 
@@ -373,12 +380,16 @@ TEST(SysopShellCall, RunsOnTheConsoleAndPutsItsScreenBack) {
   TempDir dir;
   dir.WriteDorinfo({});
   Program p = Probe(dir);
-  p.env.push_back({"COMSPEC", WriteShell(dir, "echo HELLO FROM THE SHELL\nread answer\necho LEAVING $answer\n")});
+  p.env.push_back(
+      {"COMSPEC",
+       WriteShell(dir, "echo HELLO FROM THE SHELL\nread answer\necho LEAVING $answer\n")});
   Call call(p);
   // The whole screen is there: the status bar's second row and the caller's rows.
   ASSERT_TRUE(call.Console().WaitForText("[DOS] BPS :", 59, 25));
   ASSERT_TRUE(call.Console().WaitUntil(
-      [&](const VTerminal& c) { return static_cast<bool>(SameCells(call.Caller().Screen(), c, 1, 23)); },
+      [&](const VTerminal& c) {
+        return static_cast<bool>(SameCells(call.Caller().Screen(), c, 1, 23));
+      },
       "the console as the caller"));
   VTerminal& console = call.ConsoleScreen();
   std::vector<std::vector<std::pair<std::string, int>>> before;
@@ -395,7 +406,9 @@ TEST(SysopShellCall, RunsOnTheConsoleAndPutsItsScreenBack) {
   ASSERT_TRUE(call.Console().WaitForText("SysOp has returned...", 1, 22));
   // The status bar is drawn again after the return message.
   ASSERT_TRUE(call.Console().WaitUntil(
-      [&](const VTerminal& c) { return RowCells(c, 25) == before[24] && c.ShowsAt("John Smith", 1, 24); },
+      [&](const VTerminal& c) {
+        return RowCells(c, 25) == before[24] && c.ShowsAt("John Smith", 1, 24);
+      },
       "the status bar back"));
 
   // Nothing of the shell reached the caller.
@@ -444,10 +457,10 @@ TEST(SysopShellCall, WithoutComspecOrShellBinShRunsWithJobControl) {
 TEST(SysopShellCall, AShellThatCannotStartIsADosErrorForTheSysopAlone) {
   struct Case {
     bool set;
-    const char* comspec;   // inside Aux()
+    const char* comspec;  // inside Aux()
     const char* shown;
   } const cases[] = {
-      {false, "", "DOS Error: 2"},   // SHELL then names no program
+      {false, "", "DOS Error: 2"},  // SHELL then names no program
       {true, "/no-such-shell", "DOS Error: 2"},
       {true, "/no-such-dir/shell", "DOS Error: 3"},
   };

@@ -48,12 +48,12 @@ TEST(SysopMusic, TheSequencePlaysItsLengthsAndTheDoorWaits) {
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   const std::vector<Stretch> want = {
-      {kE4, 437}, {0, 62},              // E at T120 L4: 500 ms, 7/8 of it sounding
-      {kE4, 375}, {0, 125},             // MS: three quarters
-      {kE4, 218}, {0, 31},              // MN E8: half as long
-      {kE4, 655}, {0, 62 + 500},        // E.: 437 x 1.5 sounding, the same silence; P4 rests 500
-      {kE4, 437}, {0, 62 + 437},        // N52 is the same E; N0 rests the sounding part only
-      {kE4, 500},                       // ML: all of it sounds
+      {kE4, 437}, {0, 62},        // E at T120 L4: 500 ms, 7/8 of it sounding
+      {kE4, 375}, {0, 125},       // MS: three quarters
+      {kE4, 218}, {0, 31},        // MN E8: half as long
+      {kE4, 655}, {0, 62 + 500},  // E.: 437 x 1.5 sounding, the same silence; P4 rests 500
+      {kE4, 437}, {0, 62 + 437},  // N52 is the same E; N0 rests the sounding part only
+      {kE4, 500},                 // ML: all of it sounds
   };
   double total = 0;
   for (const Stretch& s : want) total += s.ms;

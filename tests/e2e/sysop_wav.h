@@ -33,14 +33,16 @@ inline uint16_t Le16(const std::string& b, size_t at) {
 inline ::testing::AssertionResult ReadWav(const std::string& path, Wav& wav) {
   std::ifstream in(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 44) return ::testing::AssertionFailure() << path << ": " << bytes.size() << " bytes";
+  if (bytes.size() < 44)
+    return ::testing::AssertionFailure() << path << ": " << bytes.size() << " bytes";
   if (bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 8, "WAVEfmt ") != 0 ||
       bytes.compare(36, 4, "data") != 0)
     return ::testing::AssertionFailure() << path << ": not a plain .wav";
   if (Le16(bytes, 20) != 1 || Le16(bytes, 22) != 1 || Le16(bytes, 34) != 16)
     return ::testing::AssertionFailure() << path << ": not mono 16-bit PCM";
   uint32_t dataBytes = Le32(bytes, 40);
-  if (44 + dataBytes > bytes.size()) return ::testing::AssertionFailure() << path << ": data cut short";
+  if (44 + dataBytes > bytes.size())
+    return ::testing::AssertionFailure() << path << ": data cut short";
   wav.sampleRate = static_cast<int>(Le32(bytes, 24));
   wav.samples.resize(dataBytes / 2);
   for (size_t i = 0; i < wav.samples.size(); ++i)
@@ -89,8 +91,9 @@ inline ::testing::AssertionResult SameStretches(const std::vector<Stretch>& got,
   auto describe = [](const std::vector<Stretch>& list) {
     std::string text;
     for (const Stretch& s : list)
-      text += (s.hz > 0 ? "\n  tone " + std::to_string(s.hz) + " Hz " : std::string("\n  silence ")) +
-              std::to_string(s.ms) + " ms";
+      text +=
+          (s.hz > 0 ? "\n  tone " + std::to_string(s.hz) + " Hz " : std::string("\n  silence ")) +
+          std::to_string(s.ms) + " ms";
     return text;
   };
   bool same = got.size() == want.size();
@@ -100,7 +103,8 @@ inline ::testing::AssertionResult SameStretches(const std::vector<Stretch>& got,
     if (std::fabs(got[i].ms - want[i].ms) > 0.1) same = false;
   }
   if (same) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "played:" << describe(got) << "\nwanted:" << describe(want);
+  return ::testing::AssertionFailure()
+         << "played:" << describe(got) << "\nwanted:" << describe(want);
 }
 
 }  // namespace sysope2e

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0 && (data[0] & 1)) screen.SetWindow(1, 1, 80, 23);
   doorkit::AnsiEmulation emulation(screen, &music);
   for (size_t i = 0; i < size; ++i) {
-    if (data[i] == 7) continue;   // SendChar never passes the bell on
+    if (data[i] == 7) continue;  // SendChar never passes the bell on
     emulation.EmulateChar(data[i]);
     FUZZ_CHECK(emulation.EscBuffer().size() <= doorkit::AnsiEmulation::kEscBufferSize);
     int width = screen.WindowRight() - screen.WindowLeft() + 1;

@@ -19,11 +19,11 @@
 #include <string_view>
 #include <vector>
 
-#include "door/booth_list.h"
 #include "data/data_cleanup.h"
 #include "data/data_files.h"
 #include "data/data_records.h"
 #include "data/data_users.h"
+#include "door/booth_list.h"
 #include "door/door_app.h"
 #include "door/results.h"
 #include "door/user_limit.h"
@@ -93,7 +93,8 @@ void Visit(std::string_view keys) {
     NoOutput none;
     door::AdmitCaller(visit.files.Users, visit.caller, fakes.kit->Info.UserName, fakes.clock, none);
     const uint32_t count = data::BoothCount(visit.files.Booths);
-    for (uint32_t record = 0; record < count && record < 3; ++record) door::ShowResults(visit, record);
+    for (uint32_t record = 0; record < count && record < 3; ++record)
+      door::ShowResults(visit, record);
     bool vote = !keys.empty() && keys[0] == 'V';
     door::BoothList(visit, vote ? door::ListMode::Vote : door::ListMode::Results);
   } catch (const host::ProgramEnded&) {
@@ -142,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (size_t j = 0; j < packed[i].answers.size(); ++j) {
         int32_t pos = packed[i].booth.AnswerPos[j];
         FUZZ_CHECK(pos >= 0 && static_cast<size_t>(pos) < answers.size());
-        FUZZ_CHECK(static_cast<size_t>(pos) + 1 + static_cast<uint8_t>(answers[pos]) <= answers.size());
+        FUZZ_CHECK(static_cast<size_t>(pos) + 1 + static_cast<uint8_t>(answers[pos]) <=
+                   answers.size());
       }
     }
 

@@ -42,10 +42,9 @@ std::vector<std::string> Lines(std::string_view text, size_t most) {
 }
 
 void CheckInfo(const doorkit::CallInfo& info) {
-  for (const std::string* field :
-       {&info.DropPath, &info.BbsName, &info.SysopFirstName, &info.SysopLastName,
-        &info.UserFirstName, &info.UserLastName, &info.UserLocation, &info.SysopName,
-        &info.UserName})
+  for (const std::string* field : {&info.DropPath, &info.BbsName, &info.SysopFirstName,
+                                   &info.SysopLastName, &info.UserFirstName, &info.UserLastName,
+                                   &info.UserLocation, &info.SysopName, &info.UserName})
     FUZZ_CHECK(field->size() <= 50);
 }
 
@@ -91,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   doorkit::KitDevices devices;
   devices.OpenConsole = [](host::ConsoleKind) { return std::make_unique<kittest::FakeConsole>(); };
   bool lineOpens = (size & 2) == 0;
-  devices.OpenLine = [lineOpens](int, uint32_t, std::string_view, std::string*) -> std::unique_ptr<host::Line> {
+  devices.OpenLine = [lineOpens](int, uint32_t, std::string_view,
+                                 std::string*) -> std::unique_ptr<host::Line> {
     if (!lineOpens) return nullptr;
     return std::make_unique<kittest::FakeLine>();
   };

@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   try {
     setup::HelpPage page = setup::LoadHelpTopic("PLSETUP.HLP", topic, "/x/PLSETUP.HLP");
-    FUZZ_CHECK(page.lines.size() <= setup::kHelpLinesMax);   // a topic of 0 lines is empty
+    FUZZ_CHECK(page.lines.size() <= setup::kHelpLinesMax);  // a topic of 0 lines is empty
     for (const std::string& line : page.lines) FUZZ_CHECK(line.size() <= setup::kHelpLineMax);
   } catch (const host::ProgramEnded&) {
-    return 0;   // a run-time I/O error inside the help file
+    return 0;  // a run-time I/O error inside the help file
   }
 
   setuptest::FakeConsole console;

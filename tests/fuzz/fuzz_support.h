@@ -88,8 +88,8 @@ inline std::string ReadFile(const char* name) {
   fprintf(stderr, "fuzz invariant broken: %s\n", what);
   abort();
 }
-#define FUZZ_CHECK(cond) \
-  do {                   \
+#define FUZZ_CHECK(cond)              \
+  do {                                \
     if (!(cond)) ::fuzz::Fail(#cond); \
   } while (0)
 

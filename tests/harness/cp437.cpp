@@ -10,7 +10,8 @@ namespace {
 const std::unordered_map<char32_t, uint8_t>& ReverseTable() {
   static const auto* table = [] {
     auto* t = new std::unordered_map<char32_t, uint8_t>;
-    for (int b = 255; b >= 0; --b) (*t)[host::Cp437ToUnicode(static_cast<uint8_t>(b))] = static_cast<uint8_t>(b);
+    for (int b = 255; b >= 0; --b)
+      (*t)[host::Cp437ToUnicode(static_cast<uint8_t>(b))] = static_cast<uint8_t>(b);
     (*t)[0x0020] = 0x20;  // 0x00 also draws a blank; a blank reads as 0x20
     // Look-alikes a terminal font may be given instead.
     (*t)[0x03B2] = 0xE1;  // beta for sharp s
@@ -47,7 +48,11 @@ std::u32string DecodeUtf8(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     auto b = static_cast<uint8_t>(text[i]);
-    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    int extra = b < 0x80             ? 0
+                : (b & 0xE0) == 0xC0 ? 1
+                : (b & 0xF0) == 0xE0 ? 2
+                : (b & 0xF8) == 0xF0 ? 3
+                                     : -1;
     if (extra < 0 || (extra > 0 && i + static_cast<size_t>(extra) >= text.size())) {
       out += U'\uFFFD';
       ++i;

@@ -7,9 +7,9 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -75,7 +75,8 @@ std::pair<int, int> TcpPair() {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 1) != 0 ||
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listener, 1) != 0 ||
       ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     int e = errno;
     ::close(listener);
@@ -173,7 +174,9 @@ Program Program::Shell(std::string script) {
 // ---------------------------------------------------------------- Side
 
 Side::Side(DoorProcess* owner, std::string name, Decoding decoding, int columns, int rows)
-    : owner_(owner), name_(std::move(name)), terminal_(std::make_unique<VTerminal>(decoding, columns, rows)) {}
+    : owner_(owner),
+      name_(std::move(name)),
+      terminal_(std::make_unique<VTerminal>(decoding, columns, rows)) {}
 
 std::string Side::Raw() const {
   std::lock_guard lock(owner_->mu_);
@@ -204,7 +207,8 @@ void Side::Write(std::string_view bytes) {
   std::lock_guard lock(writeMu_);
   if (fd_ < 0) {
     if (mayVanish_) return;
-    ADD_FAILURE() << "cannot send " << Escaped(bytes) << " on the " << name_ << " side: it is not connected";
+    ADD_FAILURE() << "cannot send " << Escaped(bytes) << " on the " << name_
+                  << " side: it is not connected";
     return;
   }
   auto deadline = SteadyClock::now() + std::chrono::duration<double>(kTimeout);
@@ -218,7 +222,9 @@ void Side::Write(std::string_view bytes) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
-      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count());
+      int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now())
+              .count());
       if (left <= 0) {
         ADD_FAILURE() << "the " << name_ << " side took no input for " << kTimeout << " s";
         return;
@@ -263,7 +269,8 @@ void Side::ResizeWindow(int columns, int rows) {
 void Side::SendKey(Key key) { Send(terminal_->KeyBytes(key)); }
 
 void Side::SendTelnet(uint8_t command, uint8_t option) {
-  char bytes[3] = {static_cast<char>(telnet::kIac), static_cast<char>(command), static_cast<char>(option)};
+  char bytes[3] = {static_cast<char>(telnet::kIac), static_cast<char>(command),
+                   static_cast<char>(option)};
   Write(std::string_view(bytes, 3));
 }
 
@@ -362,7 +369,8 @@ void Side::Received(const char* data, size_t n) {
   }
 }
 
-::testing::AssertionResult Side::Wait(const std::function<bool()>& done, std::string_view what, double timeout) {
+::testing::AssertionResult Side::Wait(const std::function<bool()>& done, std::string_view what,
+                                      double timeout) {
   auto deadline = SteadyClock::now() + std::chrono::duration<double>(timeout);
   for (;;) {
     uint64_t seq;
@@ -374,29 +382,31 @@ void Side::Received(const char* data, size_t n) {
     }
     if (done()) return ::testing::AssertionSuccess();
     if (closed) {
-      return ::testing::AssertionFailure() << what << ": the " << name_ << " side closed without it\n"
-                                           << owner_->Describe();
+      return ::testing::AssertionFailure()
+             << what << ": the " << name_ << " side closed without it\n"
+             << owner_->Describe();
     }
     std::unique_lock lock(owner_->mu_);
     if (!owner_->cv_.wait_until(lock, deadline, [&] { return owner_->seq_ != seq; })) {
       lock.unlock();
       if (done()) return ::testing::AssertionSuccess();
-      return ::testing::AssertionFailure() << what << ": not there after " << timeout << " s on the " << name_
-                                           << " side\n"
-                                           << owner_->Describe();
+      return ::testing::AssertionFailure()
+             << what << ": not there after " << timeout << " s on the " << name_ << " side\n"
+             << owner_->Describe();
     }
   }
 }
 
-::testing::AssertionResult Side::WaitForText(std::string_view text, int column, int row, double timeout) {
+::testing::AssertionResult Side::WaitForText(std::string_view text, int column, int row,
+                                             double timeout) {
   std::ostringstream what;
   what << "\"" << text << "\" at (" << column << "," << row << ")";
   return Wait([&] { return terminal_->HasTextAt(text, column, row); }, what.str(), timeout);
 }
 
 ::testing::AssertionResult Side::WaitForTextAnywhere(std::string_view text, double timeout) {
-  return Wait([&] { return terminal_->Find(text).has_value(); }, "\"" + std::string(text) + "\" on the screen",
-              timeout);
+  return Wait([&] { return terminal_->Find(text).has_value(); },
+              "\"" + std::string(text) + "\" on the screen", timeout);
 }
 
 ::testing::AssertionResult Side::WaitForRow(int row, std::string_view text, double timeout) {
@@ -419,8 +429,8 @@ void Side::Received(const char* data, size_t n) {
   return Wait([&] { return RawSize() >= size; }, std::to_string(size) + " bytes", timeout);
 }
 
-::testing::AssertionResult Side::WaitUntil(const std::function<bool(const VTerminal&)>& done, std::string_view what,
-                                           double timeout) {
+::testing::AssertionResult Side::WaitUntil(const std::function<bool(const VTerminal&)>& done,
+                                           std::string_view what, double timeout) {
   return Wait([&] { return done(*terminal_); }, what, timeout);
 }
 
@@ -431,8 +441,8 @@ void Side::Received(const char* data, size_t n) {
     size_t size = raw_.size();
     auto quietUntil = SteadyClock::now() + std::chrono::duration<double>(quietSeconds);
     if (quietUntil > deadline) {
-      return ::testing::AssertionFailure() << "the " << name_ << " side never went quiet for " << quietSeconds
-                                           << " s";
+      return ::testing::AssertionFailure()
+             << "the " << name_ << " side never went quiet for " << quietSeconds << " s";
     }
     bool changed = owner_->cv_.wait_until(lock, quietUntil, [&] { return raw_.size() != size; });
     if (!changed) return ::testing::AssertionSuccess();
@@ -488,7 +498,7 @@ void DoorProcess::Start(const Program& program) {
   int childIn = -1, childOut = -1, childErr = -1, childLine = -1;
   bool controllingTty = false;
   std::vector<int> closeAfterFork;
-  int connectListener = -1;   // LineKind::Connect: accepted once the program runs
+  int connectListener = -1;  // LineKind::Connect: accepted once the program runs
   std::map<std::string, std::string> env;
 
   for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS",
@@ -544,15 +554,12 @@ void DoorProcess::Start(const Program& program) {
   };
 
   switch (program.line) {
-    case LineKind::None:
-      caller_->closed_ = true;
-      break;
-    case LineKind::Stdio:
-      ptyOnStdio(*caller_);
-      break;
+    case LineKind::None: caller_->closed_ = true; break;
+    case LineKind::Stdio: ptyOnStdio(*caller_); break;
     case LineKind::Socket: {
       int sv[2];
-      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) throw SysError("socketpair");
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+        throw SysError("socketpair");
       if (program.lineBuffer > 0) {
         ::setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &program.lineBuffer, sizeof program.lineBuffer);
         ::setsockopt(sv[0], SOL_SOCKET, SO_RCVBUF, &program.lineBuffer, sizeof program.lineBuffer);
@@ -567,16 +574,15 @@ void DoorProcess::Start(const Program& program) {
       socketLine(client, server, "telnet:");
       break;
     }
-    case LineKind::SerialPty:
-      ptyByPath(*caller_, comVar);
-      break;
+    case LineKind::SerialPty: ptyByPath(*caller_, comVar); break;
     case LineKind::Connect: {
       connectListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
       sockaddr_in addr{};
       addr.sin_family = AF_INET;
       addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
       socklen_t len = sizeof addr;
-      if (connectListener < 0 || ::bind(connectListener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      if (connectListener < 0 ||
+          ::bind(connectListener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
           ::listen(connectListener, 1) != 0 ||
           ::getsockname(connectListener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
         throw SysError("loopback listener");
@@ -587,15 +593,9 @@ void DoorProcess::Start(const Program& program) {
   }
 
   switch (program.console) {
-    case ConsoleKind::None:
-      console_->closed_ = true;
-      break;
-    case ConsoleKind::Device:
-      ptyByPath(*console_, "DORVIK_CONSOLE");
-      break;
-    case ConsoleKind::Stdio:
-      ptyOnStdio(*console_);
-      break;
+    case ConsoleKind::None: console_->closed_ = true; break;
+    case ConsoleKind::Device: ptyByPath(*console_, "DORVIK_CONSOLE"); break;
+    case ConsoleKind::Stdio: ptyOnStdio(*console_); break;
   }
   for (Side* s : {caller_.get(), console_.get()}) s->answerQueries_ = program.answerQueries;
 
@@ -662,7 +662,8 @@ void DoorProcess::Start(const Program& program) {
     };
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);  // SIGPIPE ignored by a runner, too
+    for (int sig = 1; sig < NSIG; ++sig)
+      ::sigaction(sig, &dfl, nullptr);  // SIGPIPE ignored by a runner, too
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -700,7 +701,8 @@ void DoorProcess::Start(const Program& program) {
   if (n > 0) {
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
-    static const char* steps[] = {"", "setsid", "dup", "dup2", "dup2 line", "TIOCSCTTY", "chdir", "exec"};
+    static const char* steps[] = {"",          "setsid",    "dup",   "dup2",
+                                  "dup2 line", "TIOCSCTTY", "chdir", "exec"};
     errno = report[1];
     throw SysError(std::string("starting ") + program.binary + " (" + steps[report[0] & 7] + ")");
   }
@@ -720,7 +722,8 @@ void DoorProcess::Start(const Program& program) {
     ::close(connectListener);
     if (caller_->fd_ < 0) caller_->closed_ = true;
   }
-  pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));  // -1 on an old kernel: the pump then polls
+  pidFd_ = static_cast<int>(
+      ::syscall(SYS_pidfd_open, pid_, 0));  // -1 on an old kernel: the pump then polls
   pump_ = std::thread([this] { Pump(); });
 }
 
@@ -753,7 +756,8 @@ DoorProcess::~DoorProcess() {
 }
 
 TestClock& DoorProcess::Clock() {
-  if (!clock_) throw std::logic_error("this program runs without a test clock (Program::clockFile)");
+  if (!clock_)
+    throw std::logic_error("this program runs without a test clock (Program::clockFile)");
   return *clock_;
 }
 
@@ -969,8 +973,8 @@ std::string DoorProcess::KernelWait() const {
   return where == "0" ? "" : where;
 }
 
-::testing::AssertionResult DoorProcess::WaitFor(const std::function<bool()>& done, std::string_view what,
-                                                double timeout) {
+::testing::AssertionResult DoorProcess::WaitFor(const std::function<bool()>& done,
+                                                std::string_view what, double timeout) {
   auto deadline = SteadyClock::now() + std::chrono::duration<double>(timeout);
   for (;;) {
     uint64_t seq;
@@ -983,7 +987,8 @@ std::string DoorProcess::KernelWait() const {
     if (!cv_.wait_until(lock, deadline, [&] { return seq_ != seq; })) {
       lock.unlock();
       if (done()) return ::testing::AssertionSuccess();
-      return ::testing::AssertionFailure() << what << ": not so after " << timeout << " s\n" << Describe();
+      return ::testing::AssertionFailure() << what << ": not so after " << timeout << " s\n"
+                                           << Describe();
     }
   }
 }
@@ -993,7 +998,9 @@ std::string DoorProcess::Describe() const {
   os << program_.binary;
   for (const auto& a : program_.args) os << " " << a;
   int code = ExitCode();
-  os << "\n  " << (code == kStillRunning ? std::string("still running") : "exited with " + std::to_string(code))
+  os << "\n  "
+     << (code == kStillRunning ? std::string("still running")
+                               : "exited with " + std::to_string(code))
      << "\n";
   for (Side* s : Sides()) {
     std::string raw = s->Raw();
@@ -1001,7 +1008,8 @@ std::string DoorProcess::Describe() const {
     if (raw.empty() && !hasTerminal) continue;
     if (s == caller_.get() && program_.line == LineKind::None) continue;
     if (s == console_.get() && program_.console == ConsoleKind::None) continue;
-    os << "--- " << s->Name() << (s->Closed() ? " (closed)" : "") << ", " << raw.size() << " bytes\n";
+    os << "--- " << s->Name() << (s->Closed() ? " (closed)" : "") << ", " << raw.size()
+       << " bytes\n";
     if (hasTerminal) {
       os << s->Snapshot();
     } else {

@@ -52,33 +52,35 @@ enum class ConsoleKind {
 
 // Telnet bytes, for Side::SendTelnet and TelnetReceived.
 namespace telnet {
-constexpr uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252, kDo = 253, kDont = 254, kIac = 255;
-constexpr uint8_t kEcho = 1, kSuppressGoAhead = 3, kTerminalType = 24, kWindowSize = 31, kBinary = 0;
+constexpr uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252, kDo = 253, kDont = 254,
+                  kIac = 255;
+constexpr uint8_t kEcho = 1, kSuppressGoAhead = 3, kTerminalType = 24, kWindowSize = 31,
+                  kBinary = 0;
 }  // namespace telnet
 
 // What to start and how. Plain fields; the factories fill the binary.
 struct Program {
   std::string binary;
-  std::vector<std::string> args;   // argv[1..]
-  std::string cwd;                 // empty: the test's current directory
+  std::vector<std::string> args;  // argv[1..]
+  std::string cwd;                // empty: the test's current directory
   LineKind line = LineKind::Stdio;
   ConsoleKind console = ConsoleKind::None;
-  int comNumber = 1;               // the n of DORVIK_COM<n>
-  int lineFd = 3;                  // descriptor number in the child (Socket, Telnet)
-  bool telnetCrNul = true;         // Side::Send on a telnet line sends CR as CR NUL
-  int lineBuffer = 0;              // Socket: SO_SNDBUF of the program's end and SO_RCVBUF
-                                   // of the harness's (0: the system's); a small one makes
-                                   // a caller who stops reading stall the program soon
+  int comNumber = 1;        // the n of DORVIK_COM<n>
+  int lineFd = 3;           // descriptor number in the child (Socket, Telnet)
+  bool telnetCrNul = true;  // Side::Send on a telnet line sends CR as CR NUL
+  int lineBuffer = 0;       // Socket: SO_SNDBUF of the program's end and SO_RCVBUF
+                            // of the harness's (0: the system's); a small one makes
+                            // a caller who stops reading stall the program soon
   // Set after the defaults (LANG=C.UTF-8, TERM, TZ=UTC, HOME=cwd,
   // DORVIK_SPEAKER, DORVIK_CLOCK_FILE, DORVIK_COM<n>, DORVIK_CONSOLE).
   std::vector<std::pair<std::string, std::string>> env;
   std::vector<std::string> unsetEnv;
-  std::string speaker = "off";     // DORVIK_SPEAKER; empty leaves it unset
+  std::string speaker = "off";  // DORVIK_SPEAKER; empty leaves it unset
   std::string term = "xterm-256color";
-  bool clockFile = true;           // DORVIK_CLOCK_FILE on a TestClock
-  bool rawPtys = false;            // ptys start raw (a program normally sets that itself)
-  bool answerQueries = false;      // send the terminals' answers (e.g. to ESC[6n) back
-  bool stderrOnTerminal = false;   // stderr to the stdio pty instead of the stderr pipe
+  bool clockFile = true;          // DORVIK_CLOCK_FILE on a TestClock
+  bool rawPtys = false;           // ptys start raw (a program normally sets that itself)
+  bool answerQueries = false;     // send the terminals' answers (e.g. to ESC[6n) back
+  bool stderrOnTerminal = false;  // stderr to the stdio pty instead of the stderr pipe
   int columns = 80;
   int rows = 25;
   // The caller's terminal: a CP437 BBS terminal, one whose clear does not
@@ -143,12 +145,14 @@ class Side {
   // soon as the condition holds, a failure with snapshots on timeout or when
   // the side closed without it:
   //   ASSERT_TRUE(door.Caller().WaitForText("Vote", 30, 11));
-  ::testing::AssertionResult WaitForText(std::string_view text, int column, int row, double timeout = kTimeout);
+  ::testing::AssertionResult WaitForText(std::string_view text, int column, int row,
+                                         double timeout = kTimeout);
   ::testing::AssertionResult WaitForTextAnywhere(std::string_view text, double timeout = kTimeout);
   // The row reads `text` (trailing blanks ignored), as VTerminal::RowIs.
   ::testing::AssertionResult WaitForRow(int row, std::string_view text, double timeout = kTimeout);
   // The raw log holds `bytes` at or after offset `since` (see RawSize()).
-  ::testing::AssertionResult WaitForRaw(std::string_view bytes, size_t since = 0, double timeout = kTimeout);
+  ::testing::AssertionResult WaitForRaw(std::string_view bytes, size_t since = 0,
+                                        double timeout = kTimeout);
   ::testing::AssertionResult WaitForRawSize(size_t size, double timeout = kTimeout);
   // Any condition on the screen; `what` names it in the failure message.
   ::testing::AssertionResult WaitUntil(const std::function<bool(const VTerminal&)>& done,
@@ -162,7 +166,8 @@ class Side {
  private:
   friend class DoorProcess;
   Side(DoorProcess* owner, std::string name, Decoding decoding, int columns, int rows);
-  ::testing::AssertionResult Wait(const std::function<bool()>& done, std::string_view what, double timeout);
+  ::testing::AssertionResult Wait(const std::function<bool()>& done, std::string_view what,
+                                  double timeout);
   void Write(std::string_view bytes);
   void Received(const char* data, size_t n);  // pump thread
 
@@ -175,8 +180,8 @@ class Side {
   std::vector<TelnetCommand> telnetIn_;
   bool closed_ = false;
   // Set up before the pump starts.
-  int fd_ = -1;            // read by the pump, written by Send; -1 when gone
-  int holdFd_ = -1;        // a pty slave kept open so its path stays usable
+  int fd_ = -1;      // read by the pump, written by Send; -1 when gone
+  int holdFd_ = -1;  // a pty slave kept open so its path stays usable
   bool isSocket_ = false;
   bool telnet_ = false;
   bool crNul_ = false;
@@ -185,10 +190,10 @@ class Side {
   // Telnet receive state (pump thread only).
   int telnetState_ = 0;
   TelnetCommand telnetCurrent_{};
-  std::mutex writeMu_;     // orders writes against the pump closing fd_
+  std::mutex writeMu_;  // orders writes against the pump closing fd_
   bool hangUpRequested_ = false;
   std::atomic<bool> mayVanish_{false};
-  bool readingStopped_ = false;   // guarded by the owner's mutex
+  bool readingStopped_ = false;  // guarded by the owner's mutex
 };
 
 class DoorProcess {
@@ -267,8 +272,8 @@ class DoorProcess {
 
   mutable std::mutex mu_;
   std::condition_variable cv_;
-  uint64_t seq_ = 0;         // bumped on every change, for the waits
-  bool exited_ = false;      // reaped and drained
+  uint64_t seq_ = 0;     // bumped on every change, for the waits
+  bool exited_ = false;  // reaped and drained
   int exitCode_ = kStillRunning;
   double finalCpu_ = 0;
   bool stopping_ = false;

@@ -35,9 +35,9 @@ bool IsWaiting(pid_t pid) {
   // milliseconds until it shows or the time is up.
   while (!IsWaiting(pid)) {
     if (std::chrono::steady_clock::now() >= deadline)
-      return ::testing::AssertionFailure() << "process " << pid << " did not wait for a lock within " << timeout
-                                           << " s";
-    const struct timespec pause {0, 2 * 1000 * 1000};
+      return ::testing::AssertionFailure()
+             << "process " << pid << " did not wait for a lock within " << timeout << " s";
+    const struct timespec pause { 0, 2 * 1000 * 1000 };
     ::nanosleep(&pause, nullptr);
   }
   return ::testing::AssertionSuccess();

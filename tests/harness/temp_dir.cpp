@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
-#include <algorithm>
 
 namespace harness {
 
@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lines(std::map<int, std::string> lines, const std::map<int, std::string>& extra, int count,
-                  const std::string& lineEnd) {
+std::string Lines(std::map<int, std::string> lines, const std::map<int, std::string>& extra,
+                  int count, const std::string& lineEnd) {
   for (const auto& [n, text] : extra) lines[n] = text;
   std::string out;
   for (int n = 1; n <= count; ++n) {
@@ -31,9 +31,9 @@ std::string Lines(std::map<int, std::string> lines, const std::map<int, std::str
 
 std::string DorinfoText(const DorinfoFields& f) {
   std::map<int, std::string> lines = {
-      {1, f.bbsName},       {2, f.sysopFirstName}, {3, f.sysopLastName},  {4, f.port},
-      {5, f.speed},         {6, f.line6},          {7, f.userFirstName},  {8, f.userLastName},
-      {9, f.location},      {10, f.graphics},      {11, f.security},      {12, f.minutesLeft},
+      {1, f.bbsName},  {2, f.sysopFirstName}, {3, f.sysopLastName}, {4, f.port},
+      {5, f.speed},    {6, f.line6},          {7, f.userFirstName}, {8, f.userLastName},
+      {9, f.location}, {10, f.graphics},      {11, f.security},     {12, f.minutesLeft},
   };
   return Lines(lines, f.extra, f.lineCount, f.lineEnd);
 }
@@ -41,26 +41,66 @@ std::string DorinfoText(const DorinfoFields& f) {
 std::string DoorSysText(const DoorSysFields& f) {
   // The lines the door skips carry what a BBS writes there.
   std::map<int, std::string> lines = {
-      {1, f.port},       {2, f.bps},         {3, "8"},           {4, "1"},
-      {5, f.bps},        {6, "Y"},           {7, "Y"},           {8, "Y"},
-      {9, "Y"},          {10, f.userName},   {11, f.location},   {12, "555-555-5555"},
-      {13, "555-555-5555"}, {14, "SECRET"},  {15, f.security},   {16, "12"},
-      {17, "01/01/26"},  {18, f.secondsLeft}, {19, "60"},        {20, f.graphics},
-      {21, "23"},        {22, "Y"},          {23, "1,2,3"},      {24, "1"},
-      {25, "12/31/99"},  {26, "1"},          {27, "Z"},          {28, "0"},
-      {29, "0"},         {30, "0"},          {31, "9999"},       {32, "01/01/70"},
-      {33, "C:\\BBS\\"}, {34, "C:\\BBS\\"},  {35, "Sam Sysop"},  {36, "Johnny"},
-      {37, "00:00"},     {38, "Y"},          {39, "Y"},          {40, "Y"},
-      {41, "7"},         {42, "0"},          {43, "01/01/26"},   {44, "12:00"},
-      {45, "12:00"},     {46, "9999"},       {47, "0"},          {48, "0"},
-      {49, "0"},         {50, "None"},       {51, "0"},          {52, "0"},
+      {1, f.port},
+      {2, f.bps},
+      {3, "8"},
+      {4, "1"},
+      {5, f.bps},
+      {6, "Y"},
+      {7, "Y"},
+      {8, "Y"},
+      {9, "Y"},
+      {10, f.userName},
+      {11, f.location},
+      {12, "555-555-5555"},
+      {13, "555-555-5555"},
+      {14, "SECRET"},
+      {15, f.security},
+      {16, "12"},
+      {17, "01/01/26"},
+      {18, f.secondsLeft},
+      {19, "60"},
+      {20, f.graphics},
+      {21, "23"},
+      {22, "Y"},
+      {23, "1,2,3"},
+      {24, "1"},
+      {25, "12/31/99"},
+      {26, "1"},
+      {27, "Z"},
+      {28, "0"},
+      {29, "0"},
+      {30, "0"},
+      {31, "9999"},
+      {32, "01/01/70"},
+      {33, "C:\\BBS\\"},
+      {34, "C:\\BBS\\"},
+      {35, "Sam Sysop"},
+      {36, "Johnny"},
+      {37, "00:00"},
+      {38, "Y"},
+      {39, "Y"},
+      {40, "Y"},
+      {41, "7"},
+      {42, "0"},
+      {43, "01/01/26"},
+      {44, "12:00"},
+      {45, "12:00"},
+      {46, "9999"},
+      {47, "0"},
+      {48, "0"},
+      {49, "0"},
+      {50, "None"},
+      {51, "0"},
+      {52, "0"},
   };
   return Lines(lines, f.extra, f.lineCount, f.lineEnd);
 }
 
 std::string MakeTempDir(std::string_view prefix) {
   const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/" + std::string(prefix) + "-XXXXXX";
+  std::string tmpl =
+      std::string(base && *base ? base : "/tmp") + "/" + std::string(prefix) + "-XXXXXX";
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed for " + tmpl);
   return tmpl;
 }

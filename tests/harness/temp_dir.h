@@ -23,13 +23,13 @@ struct DorinfoFields {
   std::string bbsName = "The Test BBS";
   std::string sysopFirstName = "SAM";
   std::string sysopLastName = "SYSOP";
-  std::string port = "COM1";              // COM0 = a local call
+  std::string port = "COM1";  // COM0 = a local call
   std::string speed = "38400 BAUD,N,8,1";
   std::string line6 = "0";
   std::string userFirstName = "JOHN";
   std::string userLastName = "SMITH";
   std::string location = "SPRINGFIELD, USA";
-  std::string graphics = "1";             // 1 or 3 = ANSI
+  std::string graphics = "1";  // 1 or 3 = ANSI
   std::string security = "100";
   std::string minutesLeft = "60";
   std::map<int, std::string> extra;
@@ -40,13 +40,13 @@ struct DorinfoFields {
 // DOOR.SYS (52 lines as BBSes write it; the door reads lines 1, 5, 10, 11,
 // 15, 18, 20).
 struct DoorSysFields {
-  std::string port = "COM1:";            // COM0: = a local call
-  std::string bps = "38400";             // line 5
-  std::string userName = "JOHN SMITH";   // line 10
+  std::string port = "COM1:";           // COM0: = a local call
+  std::string bps = "38400";            // line 5
+  std::string userName = "JOHN SMITH";  // line 10
   std::string location = "SPRINGFIELD, USA";
-  std::string security = "100";          // line 15
-  std::string secondsLeft = "3600";      // line 18
-  std::string graphics = "GR";           // line 20
+  std::string security = "100";      // line 15
+  std::string secondsLeft = "3600";  // line 18
+  std::string graphics = "GR";       // line 20
   std::map<int, std::string> extra;
   int lineCount = 52;
   std::string lineEnd = "\r\n";

@@ -13,7 +13,8 @@ namespace harness {
 TestClock::TestClock(std::string path) : path_(std::move(path)) { Set(0); }
 
 void TestClock::Set(double offsetSeconds) {
-  if (offsetSeconds < offset_ || offsetSeconds < 0) throw std::invalid_argument("the test clock never goes back");
+  if (offsetSeconds < offset_ || offsetSeconds < 0)
+    throw std::invalid_argument("the test clock never goes back");
   char text[32];
   int n = std::snprintf(text, sizeof text, "%016.6f\n", offsetSeconds);
   int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);

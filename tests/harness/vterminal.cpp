@@ -90,9 +90,9 @@ VTerminal::VTerminal(Decoding decoding, int columns, int rows)
       nullptr,             // movecursor
       &Impl::SetTermProp,  // cursor visibility, blink and shape
       &Impl::Bell,
-      nullptr,             // resize
-      nullptr,             // sb_pushline
-      nullptr,             // sb_popline
+      nullptr,  // resize
+      nullptr,  // sb_pushline
+      nullptr,  // sb_popline
   };
   vterm_screen_set_callbacks(impl_->screen, &callbacks, impl_.get());
   // An xterm switches to its alternate screen for an ncurses program and
@@ -234,7 +234,8 @@ Cell VTerminal::AtLocked(int column, int row) const {
   if (vc.chars[0] == 0) {
     cell.text = " ";
   } else {
-    for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && vc.chars[k] != 0; ++k) cell.text += Utf8(vc.chars[k]);
+    for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && vc.chars[k] != 0; ++k)
+      cell.text += Utf8(vc.chars[k]);
   }
   cell.cp437 = UnicodeToCp437(cell.ch);
   cell.bold = vc.attrs.bold;
@@ -338,31 +339,34 @@ std::optional<Position> VTerminal::Find(std::string_view text) const {
   return r << "\n" << Snapshot();
 }
 
-::testing::AssertionResult VTerminal::ShowsAtCp437(std::string_view bytes, int column, int row) const {
+::testing::AssertionResult VTerminal::ShowsAtCp437(std::string_view bytes, int column,
+                                                   int row) const {
   return ShowsAt(Cp437ToUtf8(bytes), column, row);
 }
 
 ::testing::AssertionResult VTerminal::Shows(std::string_view text) const {
   if (Find(text)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "expected \"" << text << "\" on the screen\n" << Snapshot();
+  return ::testing::AssertionFailure() << "expected \"" << text << "\" on the screen\n"
+                                       << Snapshot();
 }
 
 ::testing::AssertionResult VTerminal::RowIs(int row, std::string_view text) const {
   std::string have = RowTrimmed(row);
   std::string want = TrimRight(std::string(text));
   if (have == want) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "row " << row << " is\n  \"" << have << "\"\nexpected\n  \"" << want
-                                       << "\"\n"
-                                       << Snapshot();
+  return ::testing::AssertionFailure()
+         << "row " << row << " is\n  \"" << have << "\"\nexpected\n  \"" << want << "\"\n"
+         << Snapshot();
 }
 
-::testing::AssertionResult VTerminal::ColoursAre(int column, int row, int length, int fg, int bg) const {
+::testing::AssertionResult VTerminal::ColoursAre(int column, int row, int length, int fg,
+                                                 int bg) const {
   for (int c = column; c < column + length; ++c) {
     Cell cell = At(c, row);
     if (cell.fg != fg || cell.bg != bg) {
       return ::testing::AssertionFailure()
-             << "cell (" << c << "," << row << ") \"" << cell.text << "\" is colour " << cell.fg << " on "
-             << cell.bg << ", expected " << fg << " on " << bg << "\n"
+             << "cell (" << c << "," << row << ") \"" << cell.text << "\" is colour " << cell.fg
+             << " on " << cell.bg << ", expected " << fg << " on " << bg << "\n"
              << Snapshot() << AttributeSnapshot();
     }
   }
@@ -373,8 +377,8 @@ std::string VTerminal::SnapshotLocked() const {
   std::ostringstream os;
   VTermPos pos;
   vterm_state_get_cursorpos(impl_->state, &pos);
-  os << "   +" << std::string(static_cast<size_t>(columns_), '-') << "+ cursor (" << pos.col + 1 << ","
-     << pos.row + 1 << ")" << (impl_->cursorVisible ? "" : " hidden") << "\n";
+  os << "   +" << std::string(static_cast<size_t>(columns_), '-') << "+ cursor (" << pos.col + 1
+     << "," << pos.row + 1 << ")" << (impl_->cursorVisible ? "" : " hidden") << "\n";
   for (int r = 1; r <= rows_; ++r) {
     char num[16];
     std::snprintf(num, sizeof num, "%2d", r);
@@ -427,9 +431,18 @@ std::string VTerminal::KeyBytes(Key key) const {
   }
   VTermKey vk = VTERM_KEY_NONE;
   switch (key) {
-    case Key::F1: case Key::F2: case Key::F3: case Key::F4: case Key::F5:
-    case Key::F6: case Key::F7: case Key::F8: case Key::F9: case Key::F10:
-      vk = static_cast<VTermKey>(VTERM_KEY_FUNCTION(1 + static_cast<int>(key) - static_cast<int>(Key::F1)));
+    case Key::F1:
+    case Key::F2:
+    case Key::F3:
+    case Key::F4:
+    case Key::F5:
+    case Key::F6:
+    case Key::F7:
+    case Key::F8:
+    case Key::F9:
+    case Key::F10:
+      vk = static_cast<VTermKey>(
+          VTERM_KEY_FUNCTION(1 + static_cast<int>(key) - static_cast<int>(Key::F1)));
       break;
     case Key::Up: vk = VTERM_KEY_UP; break;
     case Key::Down: vk = VTERM_KEY_DOWN; break;
@@ -460,8 +473,8 @@ std::string VTerminal::TakeReplies() {
   return out;
 }
 
-::testing::AssertionResult SameCells(const VTerminal& a, const VTerminal& b, int firstRow, int lastRow,
-                                     bool compareColours) {
+::testing::AssertionResult SameCells(const VTerminal& a, const VTerminal& b, int firstRow,
+                                     int lastRow, bool compareColours) {
   std::ostringstream diffs;
   int count = 0;
   int columns = std::min(a.Columns(), b.Columns());
@@ -471,16 +484,17 @@ std::string VTerminal::TakeReplies() {
       Cell y = b.At(c, r);
       bool same = x.ch == y.ch && (!compareColours || x.attribute == y.attribute);
       if (!same && count++ < 20) {
-        diffs << "  (" << c << "," << r << "): \"" << x.text << "\" attr " << x.attribute << " vs \"" << y.text
-              << "\" attr " << y.attribute << "\n";
+        diffs << "  (" << c << "," << r << "): \"" << x.text << "\" attr " << x.attribute
+              << " vs \"" << y.text << "\" attr " << y.attribute << "\n";
       }
     }
   }
   if (count == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << count << " cells differ in rows " << firstRow << "-" << lastRow << ":\n"
-                                       << diffs.str() << "first:\n"
-                                       << a.Snapshot() << "second:\n"
-                                       << b.Snapshot();
+  return ::testing::AssertionFailure()
+         << count << " cells differ in rows " << firstRow << "-" << lastRow << ":\n"
+         << diffs.str() << "first:\n"
+         << a.Snapshot() << "second:\n"
+         << b.Snapshot();
 }
 
 }  // namespace harness

@@ -45,16 +45,37 @@ enum class CursorShape { Block, Underline, Bar };
 
 // Named keys, sent as an xterm sends them (see VTerminal::KeyBytes).
 enum class Key {
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
-  Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
-  Esc, Enter, Backspace, Tab,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  PgUp,
+  PgDn,
+  Ins,
+  Del,
+  Esc,
+  Enter,
+  Backspace,
+  Tab,
 };
 
 // What one cell shows.
 struct Cell {
-  std::string text;     // UTF-8 of the glyph; " " for an empty cell
-  char32_t ch = U' ';   // its first code point
-  int cp437 = 0x20;     // the CP437 byte of that glyph, -1 when it has none
+  std::string text;    // UTF-8 of the glyph; " " for an empty cell
+  char32_t ch = U' ';  // its first code point
+  int cp437 = 0x20;    // the CP437 byte of that glyph, -1 when it has none
   // PC colours as seen (reverse video applied; bold lifts 0-7 to 8-15);
   // -1 when the terminal colour is not one of the sixteen.
   int fg = 7;

@@ -63,12 +63,8 @@ int main(int argc, char** argv) {
   for (;;) {
     uint8_t c = kit.WaitKey();
     switch (c) {
-      case 'd':
-        DrawScreen(kit);
-        break;
-      case 'f':
-        FillScreen(kit);
-        break;
+      case 'd': DrawScreen(kit); break;
+      case 'f': FillScreen(kit); break;
       case 'l': {
         kit.SendLine("");
         kit.SendString("Text: ");

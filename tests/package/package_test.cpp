@@ -132,7 +132,8 @@ void VisitAndLeave(const std::string& bin) {
   ASSERT_TRUE(con.WaitForText("Main Menu", 38, 8));
   ASSERT_TRUE(con.WaitForText("Return to BBS", 36, 14));
   con.SendKey(Key::Up);
-  ASSERT_TRUE(con.WaitUntil([](const VTerminal& t) { return t.Bg(36, 14) == 1; }, "the bar on Return to BBS"));
+  ASSERT_TRUE(con.WaitUntil([](const VTerminal& t) { return t.Bg(36, 14) == 1; },
+                            "the bar on Return to BBS"));
   con.SendKey(Key::Enter);
   ASSERT_TRUE(con.WaitForTextAnywhere("Performing userfile cleanup"));
   EXPECT_EQ(door.WaitForExit(), 0);
@@ -149,8 +150,9 @@ void SetupHelp(const std::string& bin) {
   con.SendKey(Key::F1);
   ASSERT_TRUE(con.WaitForText("Pollark Setup - Main Menu", 12, 7));
   con.SendKey(Key::Esc);
-  ASSERT_TRUE(con.WaitUntil([](const VTerminal& t) { return !t.Shows("Pollark Setup - Main Menu"); },
-                            "the help window gone"));
+  ASSERT_TRUE(
+      con.WaitUntil([](const VTerminal& t) { return !t.Shows("Pollark Setup - Main Menu"); },
+                    "the help window gone"));
   con.SendKey(Key::Esc);
   EXPECT_EQ(setup.WaitForExit(), 0);
 }

@@ -25,14 +25,14 @@ struct RecordingSpeaker : host::Speaker {
 struct Cells {
   int col, row;
   std::string text;
-  int attr;   // -1: not checked
+  int attr;  // -1: not checked
 };
 
 struct Case {
   const char* name;
   std::string input;
-  int x, y;   // cursor inside the window; 0: not checked
-  int attr;   // -1: not checked
+  int x, y;  // cursor inside the window; 0: not checked
+  int attr;  // -1: not checked
   std::vector<Cells> cells;
 };
 
@@ -90,23 +90,44 @@ TEST(AnsiEmulation, PlainCharactersAndControls) {
       {"CR returns, LF only goes down", "AB\rC\nD", 3, 2, -1, {{1, 1, "CB", -1}, {1, 2, ".D", -1}}},
       {"BS moves left erasing nothing", "AB\bC\b\b\b", 1, 1, -1, {{1, 1, "AC.", -1}}},
       {"control characters are glyphs", "\001\016\x1f", 4, 1, -1, {{1, 1, "\001\016\x1f", -1}}},
-      {"LF on the window's last row scrolls it", ESC "[23;1HX\n", 2, 23, -1,
+      {"LF on the window's last row scrolls it",
+       ESC "[23;1HX\n",
+       2,
+       23,
+       -1,
        {{1, 22, "X", -1}, {1, 23, " ", -1}, {1, 24, ".", -1}}},
       {"tab at column 1 writes 7 spaces", "\tX", 9, 1, -1, {{1, 1, "       X", 7}}},
       {"tab at column 8 writes 8 spaces", "1234567\tX", 17, 1, -1, {{8, 1, "        X", 7}}},
       {"tab at column 16 goes on to 24", ESC "[1;16H\t", 24, 1, -1, {{16, 1, "        .", -1}}},
-      {"form feed clears the window only", ESC "[44mAB\f", 1, 1, 0x17,
+      {"form feed clears the window only",
+       ESC "[44mAB\f",
+       1,
+       1,
+       0x17,
        {{1, 1, "  ", 0x17}, {80, 23, " ", 0x17}, {1, 24, ".", 7}}},
   });
 }
 
 TEST(AnsiEmulation, ClearingThroughParameterTwo) {
   RunCases({
-      {"ESC[2J clears in the current attribute", "AB" ESC "[44m" ESC "[2J", 1, 1, 0x17,
+      {"ESC[2J clears in the current attribute",
+       "AB" ESC "[44m" ESC "[2J",
+       1,
+       1,
+       0x17,
        {{1, 1, "  ", 0x17}, {80, 23, " ", 0x17}, {1, 24, ".", 7}}},
       {"ESC[2m clears as well", "AB" ESC "[2m", 1, 1, 7, {{1, 1, "  ", 7}, {80, 23, " ", 7}}},
-      {"ESC[0J erases nothing and resets", ESC "[1;33;44mAB" ESC "[0J", 3, 1, 7, {{1, 1, "AB", 0x1E}}},
-      {"ESC[K clears to the row's end in the attribute", "ABCDE" ESC "[3D" ESC "[41m" ESC "[K", 3, 1, -1,
+      {"ESC[0J erases nothing and resets",
+       ESC "[1;33;44mAB" ESC "[0J",
+       3,
+       1,
+       7,
+       {{1, 1, "AB", 0x1E}}},
+      {"ESC[K clears to the row's end in the attribute",
+       "ABCDE" ESC "[3D" ESC "[41m" ESC "[K",
+       3,
+       1,
+       -1,
        {{1, 1, "AB", 7}, {3, 1, "   ", 0x47}, {80, 1, " ", 0x47}, {1, 2, ".", 7}}},
       {"ESC[k likewise", "ABCDE" ESC "[3D" ESC "[k", 3, 1, -1, {{1, 1, "AB   ", 7}}},
   });
@@ -163,13 +184,27 @@ TEST(AnsiEmulation, SequenceBoundaries) {
       {"ESC x: the ESC glyph, the x dropped", "A" ESC "xB", 4, 1, -1, {{1, 1, "A\033B", 7}}},
       {"CR abandons a sequence, showing nothing", "AB" ESC "[12\rC", 4, 1, -1, {{1, 1, "ABC", 7}}},
       {"no trace of an abandoned sequence", ESC "[1\r" ESC "[2C", 3, 1, 7, {}},
-      {"form feed inside a sequence clears and collecting goes on", "AB" ESC "[3\f1m", 1, 1, 0x04,
+      {"form feed inside a sequence clears and collecting goes on",
+       "AB" ESC "[3\f1m",
+       1,
+       1,
+       0x04,
        {{1, 1, "  ", 7}}},
       {"tab inside a sequence is written", ESC "[3\t1m", 8, 1, 0x04, {}},
-      {"M does not end a sequence", ESC "[M" "xyz" ESC "[0m", 1, 1, -1, {{1, 1, "...", -1}}},
+      {"M does not end a sequence",
+       ESC "[M"
+           "xyz" ESC "[0m",
+       1,
+       1,
+       -1,
+       {{1, 1, "...", -1}}},
       {"ESC inside a sequence then a letter", ESC "[1" ESC "yQ", 3, 1, -1, {{1, 1, "\033Q", -1}}},
       {"ESC inside a sequence keeps what was collected", ESC "[1" ESC "[2C", 2, 1, -1, {}},
-      {"music ends at an upper-case C and the rest is text", ESC "[MCDE\016", 5, 1, -1,
+      {"music ends at an upper-case C and the rest is text",
+       ESC "[MCDE\016",
+       5,
+       1,
+       -1,
        {{1, 1, ".DE\016", -1}}},
       {"lower-case f is a final character too", ESC "[Mfab\016", 4, 1, -1, {{1, 1, "ab\016", -1}}},
   });
@@ -179,7 +214,7 @@ TEST(AnsiEmulation, TabInAWindowNarrowerThanATabStopEnds) {
   Terminal t;
   t.screen.SetWindow(1, 1, 5, 23);
   t.emulation.EmulateText("\tX");
-  EXPECT_FALSE(t.screen.CursorX() % 8 == 0);   // no column 8 in this window
+  EXPECT_FALSE(t.screen.CursorX() % 8 == 0);  // no column 8 in this window
   EXPECT_GE(t.screen.CursorY(), 2);
 }
 
@@ -202,7 +237,7 @@ TEST(AnsiEmulation, AnOverflowingSequenceIsShownAsText) {
   EXPECT_FALSE(t.emulation.InEscape());
   EXPECT_EQ(t.screen.CharAt(1, 1), '[');
   EXPECT_EQ(t.screen.CharAt(2, 1), 'x');
-  EXPECT_EQ(t.screen.CharAt(15, 4), 'x');   // 255 = 3 x 80 + 15
+  EXPECT_EQ(t.screen.CharAt(15, 4), 'x');  // 255 = 3 x 80 + 15
   EXPECT_EQ(t.screen.CharAt(16, 4), '.');
   EXPECT_EQ(t.screen.CursorX(), 1);
   EXPECT_EQ(t.screen.CursorY(), 5);
@@ -218,7 +253,7 @@ TEST(AnsiEmulation, MusicSequenceGoesToTheSpeaker) {
   EXPECT_EQ(std::lround(t.speaker.events[0].seconds * 1000), 437);
   EXPECT_EQ(t.speaker.events[1].hz, 0);
   EXPECT_EQ(std::lround(t.speaker.events[1].seconds * 1000), 62);
-  EXPECT_EQ(t.screen.CharAt(1, 1), 'A');   // the music text itself is not shown
+  EXPECT_EQ(t.screen.CharAt(1, 1), 'A');  // the music text itself is not shown
   EXPECT_EQ(t.screen.CharAt(2, 1), 'B');
 }
 
@@ -255,7 +290,7 @@ TEST(AnsiEmulation, AnyBytesAreSafe) {
   for (int i = 0; i < 200000; ++i) {
     seed = seed * 1103515245 + 12345;
     uint8_t b = static_cast<uint8_t>(seed >> 16);
-    if (b == 7 || b == 14) b = 'M';   // no bell; keep music out of this test
+    if (b == 7 || b == 14) b = 'M';  // no bell; keep music out of this test
     if ((seed >> 8) % 7 == 0) b = 27;
     if ((seed >> 9) % 11 == 0) b = '[';
     bytes.push_back(static_cast<char>(b));

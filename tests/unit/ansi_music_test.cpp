@@ -33,7 +33,8 @@ struct Case {
   std::vector<Sound> want;
 };
 
-std::vector<Sound> Play(doorkit::AnsiMusic& music, RecordingSpeaker& speaker, std::string_view text) {
+std::vector<Sound> Play(doorkit::AnsiMusic& music, RecordingSpeaker& speaker,
+                        std::string_view text) {
   speaker.events.clear();
   music.PlayMusic(text);
   std::vector<Sound> got;
@@ -51,8 +52,8 @@ void RunCases(const std::vector<Case>& cases) {
   }
 }
 
-constexpr int kE4 = 1248;   // the table's entry 52
-constexpr int kA4 = 1664;   // entry 57
+constexpr int kE4 = 1248;  // the table's entry 52
+constexpr int kA4 = 1664;  // entry 57
 
 TEST(AnsiMusic, FrequencyTable) {
   const auto& f = doorkit::NoteFrequency;
@@ -75,7 +76,7 @@ TEST(AnsiMusic, NoteLengthsAndArticulation) {
       {"MSE", {{kE4, 375}, {0, 125}}},
       {"MSMNE", {{kE4, 437}, {0, 62}}},
       {"MFE MBE", {{kE4, 437}, {0, 62}, {kE4, 437}, {0, 62}}},
-      {"MlE", {{kE4, 437}, {0, 62}}},   // the letter after M is not upper-cased
+      {"MlE", {{kE4, 437}, {0, 62}}},  // the letter after M is not upper-cased
       {"E8", {{kE4, 218}, {0, 31}}},
       {"E.", {{kE4, 655}, {0, 62}}},
       {"E..", {{kE4, 983}, {0, 62}}},
@@ -84,7 +85,7 @@ TEST(AnsiMusic, NoteLengthsAndArticulation) {
       {"L0E", {{kE4, 437}, {0, 62}}},
       {"T60E", {{kE4, 875}, {0, 125}}},
       {"T240L2E", {{kE4, 437}, {0, 62}}},
-      {"L65540E", {{kE4, 437}, {0, 62}}},   // 16-bit digits: 65540 is 4
+      {"L65540E", {{kE4, 437}, {0, 62}}},  // 16-bit digits: 65540 is 4
   });
 }
 
@@ -101,7 +102,7 @@ TEST(AnsiMusic, PitchesAndOctaves) {
       {"O0<C#", {{65, 437}, {0, 62}}},
       {"O0C", {{0, 437}, {0, 62}}},      // entry 0: silence
       {"O0C-", {{0, 437}, {0, 62}}},     // below the table: silence too
-      {"O6>E", {{4992, 437}, {0, 62}}},   // ">" stops at 6
+      {"O6>E", {{4992, 437}, {0, 62}}},  // ">" stops at 6
       {"O3>E<<E", {{kE4, 437}, {0, 62}, {312, 437}, {0, 62}}},
   });
 }
@@ -114,7 +115,7 @@ TEST(AnsiMusic, RestsPausesAndNumberedNotes) {
       {"N52", {{kE4, 437}, {0, 62}}},
       {"N84", {{7904, 437}, {0, 62}}},
       {"N85", {}},
-      {"N65536", {{0, 437}}},   // 16 bits: a rest
+      {"N65536", {{0, 437}}},  // 16 bits: a rest
       {"P4", {{0, 500}}},
       {"P0", {{0, 2000}}},
       {"P", {{0, 2000}}},

@@ -89,9 +89,9 @@ TEST(RealToInt, LimitsAboveAndTruncatesTowardZero) {
     double x;
     int16_t want;
   } cases[] = {
-      {40000.5, 32766}, {32766.9, 32766}, {32765.9, 32765}, {-3.9, -3},
-      {3.9, 3},         {0.0, 0},         {-32768.0, -32768},
-      {-40000.0, 25536},  // no lower limit: the low 16 bits of -40000
+      {40000.5, 32766}, {32766.9, 32766},   {32765.9, 32765},  {-3.9, -3}, {3.9, 3},
+      {0.0, 0},         {-32768.0, -32768}, {-40000.0, 25536},  // no lower limit: the low 16 bits
+                                                                // of -40000
   };
   for (const Case& c : cases) EXPECT_EQ(common::RealToInt(c.x), c.want) << c.x;
   EXPECT_EQ(common::RealToInt(-1e300), 0);  // held at -2^31, whose low 16 bits are 0

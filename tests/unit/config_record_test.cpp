@@ -95,9 +95,8 @@ TEST(Scramble, AddWrappedStaysInAByte) {
     uint8_t a;
     int b;
     uint8_t want;
-  } cases[] = {{250, 10, 4},   {3, -5, 254},   {0, 512, 0},      {1, -257, 0},
-               {255, 1, 0},    {0, -1, 255},   {100, 0, 100},    {7, INT32_MIN, 7},
-               {7, -512, 7},   {128, 128, 0}};
+  } cases[] = {{250, 10, 4}, {3, -5, 254},  {0, 512, 0},       {1, -257, 0}, {255, 1, 0},
+               {0, -1, 255}, {100, 0, 100}, {7, INT32_MIN, 7}, {7, -512, 7}, {128, 128, 0}};
   for (const Case& c : cases) EXPECT_EQ(data::AddWrapped(c.a, c.b), c.want) << +c.a << " " << c.b;
 }
 
@@ -161,8 +160,8 @@ class ConfigFile : public ::testing::Test {
     fs::remove_all(dir_);
   }
   static void Write(const std::string& name, const uint8_t* bytes, size_t n) {
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes),
-                                                static_cast<std::streamsize>(n));
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(n));
   }
   static std::vector<uint8_t> Read(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -177,7 +176,8 @@ class ConfigFile : public ::testing::Test {
     c.MaxBooths = 10008;
     c.MinSecToAdd = 50000;
     for (size_t i = 0; i < c.Reserved20.size(); ++i) c.Reserved20[i] = static_cast<uint8_t>(i + 1);
-    for (size_t i = 0; i < c.Reserved70.size(); ++i) c.Reserved70[i] = static_cast<uint8_t>(255 - i);
+    for (size_t i = 0; i < c.Reserved70.size(); ++i)
+      c.Reserved70[i] = static_cast<uint8_t>(255 - i);
     return c;
   }
   static void WriteConfig(const data::ConfigRecord& c, const std::string& name = "PLARK.CFG") {
@@ -226,8 +226,8 @@ TEST_F(ConfigFile, AShortFileDecodesShiftedAgainstTheDefaultsInTheSetup) {
     Bytes got = Encoded(data::LoadSetupConfig());
     int delta = c.storedAtCut - plainDefaults[c.cut];
     for (size_t i = 0; i < got.size(); ++i) {
-      int want = i >= c.cut ? plainDefaults[i]
-                            : plain[i] + ((c.cut - 1 - i) % 2 == 0 ? delta : -delta);
+      int want =
+          i >= c.cut ? plainDefaults[i] : plain[i] + ((c.cut - 1 - i) % 2 == 0 ? delta : -delta);
       EXPECT_EQ(got[i], static_cast<uint8_t>(want)) << "cut " << c.cut << " byte " << i;
     }
   }
@@ -302,7 +302,8 @@ TEST_F(ConfigFile, ASetupThatDiesInThePackingDialogLeavesTheOldFile) {
   config.PackPending = 1;
   int code = -1;
   try {
-    data::SaveSetupConfig(config, [](data::ConfigRecord&) { host::RunTimeError(101, "PLARK.A$W"); });
+    data::SaveSetupConfig(config,
+                          [](data::ConfigRecord&) { host::RunTimeError(101, "PLARK.A$W"); });
   } catch (const host::ProgramEnded& ended) {
     code = ended.code;
   }
@@ -354,7 +355,7 @@ TEST_F(ConfigFile, ALeftoverOfAKilledSaveIsRemovedAndOneInUseStays) {
       char byte = 1;
       if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
       if (::read(done[0], &byte, 1) != 1) ::_exit(3);
-      ::_exit(0);   // as a kill in the dialog: no rename, no cleanup
+      ::_exit(0);  // as a kill in the dialog: no rename, no cleanup
     });
     ::_exit(1);
   }

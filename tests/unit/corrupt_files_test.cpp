@@ -63,14 +63,16 @@ class CorruptFiles : public datatest::DataDir {
     std::vector<std::string> pets = {"Cat", "Dog", "Goldfish"};
     std::vector<int32_t> petPos, fullPos;
     for (const std::string& a : pets) petPos.push_back(AddAnswer(a));
-    for (int j = 0; j < data::kAnswerSlots; ++j) fullPos.push_back(AddAnswer(std::string("A").append(std::to_string(j + 1))));
+    for (int j = 0; j < data::kAnswerSlots; ++j)
+      fullPos.push_back(AddAnswer(std::string("A").append(std::to_string(j + 1))));
     data::BoothRecord p = MakeBooth("Pets", petPos);
     p.VoteCount[0] = 2;
     p.Voted[0] = 1;
     data::BoothRecord empty = MakeBooth("Nothing yet");
     data::BoothRecord full = MakeBooth("Full", fullPos);
     for (const data::BoothRecord* b : {&p, &empty, &full}) Append(dat_, EncodeBooth(*b));
-    for (const char* name : {"Anna", "John Smith", "Old Timer"}) Append(usr_, EncodeUser(name, Today()));
+    for (const char* name : {"Anna", "John Smith", "Old Timer"})
+      Append(usr_, EncodeUser(name, Today()));
   }
 
   int32_t AddAnswer(const std::string& text) {
@@ -88,7 +90,8 @@ class CorruptFiles : public datatest::DataDir {
 
   static std::map<std::string, Bytes> Snapshot() {
     std::map<std::string, Bytes> files;
-    for (const char* name : {"PLARK.DAT", "PLARK.ASW", "PLARK.USR"}) files[name] = ReadFileBytes(name);
+    for (const char* name : {"PLARK.DAT", "PLARK.ASW", "PLARK.USR"})
+      files[name] = ReadFileBytes(name);
     return files;
   }
 
@@ -128,7 +131,8 @@ class CorruptFiles : public datatest::DataDir {
         int32_t pos = r.booths[i].AnswerPos[j];
         ASSERT_GE(pos, 0);
         ASSERT_LT(static_cast<size_t>(pos), asw.size());
-        EXPECT_LE(static_cast<size_t>(pos) + 1 + asw[pos], asw.size()) << "booth " << i << " answer " << j;
+        EXPECT_LE(static_cast<size_t>(pos) + 1 + asw[pos], asw.size())
+            << "booth " << i << " answer " << j;
       }
   }
 
@@ -161,7 +165,8 @@ class CorruptFiles : public datatest::DataDir {
     ASSERT_EQ(vote.Result, data::VoteResult::Counted);
     const size_t at = record * kBooth;
     ExpectOnlyChanged(before, ReadFileBytes("PLARK.DAT"),
-                      {{at + data::BoothRecord::kVoteCountOffset, 2}, {at + data::BoothRecord::kVotedOffset + 1, 1}});
+                      {{at + data::BoothRecord::kVoteCountOffset, 2},
+                       {at + data::BoothRecord::kVotedOffset + 1, 1}});
   }
 
   Bytes dat_, asw_, usr_;
@@ -248,7 +253,8 @@ TEST_F(CorruptFiles, UserFileCutAnywhere) {
         EXPECT_EQ(caller.UserIndex, static_cast<int32_t>(whole));
         Bytes now = ReadFileBytes("PLARK.USR");
         ASSERT_EQ(now.size(), (whole + 1) * kUser);
-        EXPECT_TRUE(std::equal(usr.begin(), usr.begin() + static_cast<std::ptrdiff_t>(whole * kUser), now.begin()));
+        EXPECT_TRUE(std::equal(
+            usr.begin(), usr.begin() + static_cast<std::ptrdiff_t>(whole * kUser), now.begin()));
         EXPECT_EQ(ReadFileBytes("PLARK.DAT"), before["PLARK.DAT"]);
       }
     }
@@ -268,7 +274,7 @@ TEST_F(CorruptFiles, AnswerPosGarbageReadsSoundly) {
   const int32_t size = static_cast<int32_t>(asw_.size());
   struct Case {
     const char* what;
-    std::vector<int32_t> positions;   // entries 1.. ; the rest as MakeBooth leaves them
+    std::vector<int32_t> positions;  // entries 1.. ; the rest as MakeBooth leaves them
     size_t answers;
   };
   const Case cases[] = {
@@ -290,7 +296,8 @@ TEST_F(CorruptFiles, AnswerPosGarbageReadsSoundly) {
     auto before = Snapshot();
     Reading r = Read();
     ASSERT_EQ(r.answers[3].size(), c.answers);
-    for (size_t j = 0; j < c.answers; ++j) EXPECT_EQ(r.answers[3][j], AnswerAt(asw_, c.positions[j]));
+    for (size_t j = 0; j < c.answers; ++j)
+      EXPECT_EQ(r.answers[3][j], AnswerAt(asw_, c.positions[j]));
     EXPECT_EQ(Snapshot(), before);
     if (c.answers > 0) ExpectVoteWritesOnlyItsBytes(3);
 
@@ -338,7 +345,8 @@ TEST_F(CorruptFiles, OversizedLengthBytesAreReadWithinTheirFields) {
   EXPECT_EQ(r.booths[0].Question.Text().size(), 60u);
   EXPECT_EQ(r.booths[0].Creator.Text().size(), 30u);
   EXPECT_EQ(r.answers[3], std::vector<std::string>{"hi"});
-  for (auto mode : {setup::ColumnMode::CreatorsTopics, setup::ColumnMode::Topics, setup::ColumnMode::Questions})
+  for (auto mode :
+       {setup::ColumnMode::CreatorsTopics, setup::ColumnMode::Topics, setup::ColumnMode::Questions})
     EXPECT_LE(setup::FormatBoothLine(r.booths[0], mode).size(), 70u);
   // A name cut to its field is still the caller's: the name matches on the
   // 30 characters the field holds.
@@ -348,7 +356,9 @@ TEST_F(CorruptFiles, OversizedLengthBytesAreReadWithinTheirFields) {
     data::Caller caller;
     host::ManualClock clock({2026, 3, 14, 9, 0, 0, 0, 0});
     NoOutput none;
-    std::string name = data::UserRecord::Decode(std::span<const uint8_t, kUser>(usr.data() + 2 * kUser, kUser)).Name.Text();
+    std::string name =
+        data::UserRecord::Decode(std::span<const uint8_t, kUser>(usr.data() + 2 * kUser, kUser))
+            .Name.Text();
     ASSERT_EQ(name.size(), 30u);
     door::AdmitCaller(files.Users, caller, name, clock, none);
     EXPECT_EQ(caller.UserIndex, 2);
@@ -375,7 +385,8 @@ TEST_F(CorruptFiles, ConfigShorterThanARecord) {
   Bytes scrambled = plain;
   data::ScrambleRecord(scrambled.data(), scrambled.size());
   Bytes defaults(data::ConfigRecord::kSize);
-  data::ConfigRecord{}.Encode(std::span<uint8_t, data::ConfigRecord::kSize>(defaults.data(), defaults.size()));
+  data::ConfigRecord{}.Encode(
+      std::span<uint8_t, data::ConfigRecord::kSize>(defaults.data(), defaults.size()));
 
   for (size_t len = 0; len < data::ConfigRecord::kSize; ++len) {
     SCOPED_TRACE("PLARK.CFG of " + std::to_string(len) + " bytes");

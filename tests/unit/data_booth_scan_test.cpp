@@ -18,7 +18,8 @@ class BoothScanTest : public datatest::DataDir {
  protected:
   void WriteBooths(int count) {
     Bytes file;
-    for (int b = 0; b < count; ++b) Append(file, EncodeBooth(MakeBooth("Booth " + std::to_string(b))));
+    for (int b = 0; b < count; ++b)
+      Append(file, EncodeBooth(MakeBooth("Booth " + std::to_string(b))));
     WriteFileBytes("PLARK.DAT", file);
     data::OpenOrCreate(booths_, data::kBoothFileName, data::BoothRecord::kSize);
   }

@@ -40,7 +40,8 @@ bool VotedIn(int u, int b) { return !Expired(u) && (u + b) % 4 != 0 && u % 7 != 
 void MakeNode() {
   Bytes users;
   for (int u = 0; u < kCallers; ++u) {
-    const uint32_t lastUsed = Expired(u) ? common::PackDateTime(2026, 1, 2) : common::PackDateTime(2026, 5, 30);
+    const uint32_t lastUsed =
+        Expired(u) ? common::PackDateTime(2026, 1, 2) : common::PackDateTime(2026, 5, 30);
     datatest::Append(users, datatest::EncodeUser("Caller " + std::to_string(u), lastUsed));
   }
   Bytes booths;
@@ -113,12 +114,14 @@ std::vector<std::string> Violations() {
   for (size_t b = 0; b < booths.size() / kBooth; ++b) {
     const uint8_t* r = booths.data() + b * kBooth;
     unsigned total = 0, flags = 0;
-    for (size_t j = 0; j < 64; ++j) total += r[kVoteCountAt + 2 * j] | r[kVoteCountAt + 2 * j + 1] << 8;
+    for (size_t j = 0; j < 64; ++j)
+      total += r[kVoteCountAt + 2 * j] | r[kVoteCountAt + 2 * j + 1] << 8;
     for (size_t u = 0; u < 2000; ++u) {
       if (r[kVotedAt + u] == 0) continue;
       ++flags;
-      if (u >= userCount) bad.push_back("booth " + std::to_string(b) + ": a flag past the last caller at " +
-                                        std::to_string(u));
+      if (u >= userCount)
+        bad.push_back("booth " + std::to_string(b) + ": a flag past the last caller at " +
+                      std::to_string(u));
     }
     if (total != flags)
       bad.push_back("booth " + std::to_string(b) + ": " + std::to_string(total) + " votes, " +
@@ -165,7 +168,9 @@ class CleanupKillTest : public datatest::DataDir {
   // Bytes of a write a kill cut off part way: garbage over `count` records.
   static void Scribble(const char* name, size_t recordSize, size_t first, size_t count) {
     Bytes bytes = ReadFileBytes(name);
-    for (size_t i = first * recordSize; i < (first + count) * recordSize && i < bytes.size(); i += 3) bytes[i] = 0xA5;
+    for (size_t i = first * recordSize; i < (first + count) * recordSize && i < bytes.size();
+         i += 3)
+      bytes[i] = 0xA5;
     WriteFileBytes(name, bytes);
   }
 

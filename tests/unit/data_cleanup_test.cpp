@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/cleanup_reference.h"
 #include "common/dates.h"
 #include "data/data_files.h"
+#include "tests/unit/cleanup_reference.h"
 #include "tests/unit/data_test_dir.h"
 
 namespace {
@@ -30,8 +30,8 @@ const std::chrono::sys_days kToday{std::chrono::year{2026} / 3 / 14};
 // plainly does not count.
 uint32_t DaysAgo(int days) {
   std::chrono::year_month_day date{kToday - std::chrono::days{days}};
-  return common::PackDateTime(int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())),
-                              23, 58, 0);
+  return common::PackDateTime(int(date.year()), int(unsigned(date.month())),
+                              int(unsigned(date.day())), 23, 58, 0);
 }
 
 class CleanupTest : public datatest::DataDir {
@@ -90,7 +90,8 @@ TEST_F(CleanupTest, VotesMoveDownWithTheirCallers) {
   // Callers 0..5; 1 and 3 expire. Booth flags per caller, byte 1999 set too.
   Bytes users;
   const int ages[] = {0, 90, 5, 61, 2, 1};
-  for (int i = 0; i < 6; ++i) Append(users, EncodeUser(std::string("C").append(std::to_string(i)), DaysAgo(ages[i])));
+  for (int i = 0; i < 6; ++i)
+    Append(users, EncodeUser(std::string("C").append(std::to_string(i)), DaysAgo(ages[i])));
   WriteFileBytes("PLARK.USR", users);
   data::BoothRecord booth = MakeBooth("Flags");
   const uint8_t flags[] = {1, 1, 0, 1, 1, 0};
@@ -105,10 +106,10 @@ TEST_F(CleanupTest, VotesMoveDownWithTheirCallers) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"C0", "C2", "C4", "C5"}));
   Bytes after = ReadFileBytes("PLARK.DAT");
   data::BoothRecord moved = BoothAt(after, 0);
-  EXPECT_EQ(moved.Voted[0], 1);  // C0
-  EXPECT_EQ(moved.Voted[1], 0);  // C2
-  EXPECT_EQ(moved.Voted[2], 1);  // C4
-  EXPECT_EQ(moved.Voted[3], 0);  // C5
+  EXPECT_EQ(moved.Voted[0], 1);     // C0
+  EXPECT_EQ(moved.Voted[1], 0);     // C2
+  EXPECT_EQ(moved.Voted[2], 1);     // C4
+  EXPECT_EQ(moved.Voted[3], 0);     // C5
   EXPECT_EQ(moved.Voted[1997], 1);  // two places down
   EXPECT_EQ(moved.Voted[1998], 0);
   EXPECT_EQ(moved.Voted[1999], 0);
@@ -120,7 +121,8 @@ TEST_F(CleanupTest, VotesMoveDownWithTheirCallers) {
 
 TEST_F(CleanupTest, NothingExpiredLeavesBothFilesAsTheyWere) {
   Bytes users;
-  for (int i = 0; i < 5; ++i) Append(users, EncodeUser(std::string("C").append(std::to_string(i)), DaysAgo(i)));
+  for (int i = 0; i < 5; ++i)
+    Append(users, EncodeUser(std::string("C").append(std::to_string(i)), DaysAgo(i)));
   Append(users, Bytes(100, 0x33));  // a part record at the end stays too
   WriteFileBytes("PLARK.USR", users);
   data::BoothRecord booth = MakeBooth("Flags");
@@ -139,8 +141,8 @@ TEST_F(CleanupTest, LeavesTheFilesOfTheRecordByRecordCleanup) {
   struct Case {
     int users, booths, nearLimitPercent, rounds;
   };
-  const Case cases[] = {{0, 3, 50, 1}, {1, 1, 100, 2}, {40, 0, 50, 2}, {300, 30, 50, 3},
-                        {600, 12, 70, 2}, {2010, 3, 3, 1}};
+  const Case cases[] = {{0, 3, 50, 1},    {1, 1, 100, 2},   {40, 0, 50, 2},
+                        {300, 30, 50, 3}, {600, 12, 70, 2}, {2010, 3, 3, 1}};
   for (const Case& c : cases) {
     for (int round = 0; round < c.rounds; ++round) {
       SCOPED_TRACE(std::to_string(c.users) + " users, round " + std::to_string(round));
@@ -149,7 +151,8 @@ TEST_F(CleanupTest, LeavesTheFilesOfTheRecordByRecordCleanup) {
       for (int i = 0; i < c.users; ++i) {
         const bool nearLimit = static_cast<int>(random() % 100) < c.nearLimitPercent || i == 2005;
         const int age = nearLimit ? inactivityDays + static_cast<int>(random() % 7) - 3 : -1;
-        const uint32_t lastUsed = random() % 50 == 0 ? static_cast<uint32_t>(random()) : DaysAgo(age);
+        const uint32_t lastUsed =
+            random() % 50 == 0 ? static_cast<uint32_t>(random()) : DaysAgo(age);
         Append(users, EncodeUser(std::string("C").append(std::to_string(i)), lastUsed));
       }
       if (random() % 2) Append(users, Bytes(random() % 511 + 1, 0x5A));
@@ -170,7 +173,8 @@ TEST_F(CleanupTest, LeavesTheFilesOfTheRecordByRecordCleanup) {
       {
         data::DataFiles files;
         data::OpenDataFiles(files);
-        referenceRemoved = cleanupref::ReferenceCleanup(files.Users, files.Booths, inactivityDays, today);
+        referenceRemoved =
+            cleanupref::ReferenceCleanup(files.Users, files.Booths, inactivityDays, today);
       }
       const Bytes wantUsers = ReadFileBytes("PLARK.USR");
       const Bytes wantBooths = ReadFileBytes("PLARK.DAT");
@@ -180,7 +184,8 @@ TEST_F(CleanupTest, LeavesTheFilesOfTheRecordByRecordCleanup) {
       {
         data::DataFiles files;
         data::OpenDataFiles(files);
-        EXPECT_EQ(data::CleanupUsersOn(files.Users, files.Booths, inactivityDays, today), referenceRemoved);
+        EXPECT_EQ(data::CleanupUsersOn(files.Users, files.Booths, inactivityDays, today),
+                  referenceRemoved);
       }
       EXPECT_EQ(ReadFileBytes("PLARK.USR"), wantUsers);
       EXPECT_EQ(ReadFileBytes("PLARK.DAT"), wantBooths);

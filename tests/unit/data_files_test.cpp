@@ -12,6 +12,7 @@
 
 namespace {
 
+using data::DataFiles;
 using datatest::Append;
 using datatest::BoothAt;
 using datatest::Bytes;
@@ -20,7 +21,6 @@ using datatest::EndCode;
 using datatest::MakeBooth;
 using datatest::ReadFileBytes;
 using datatest::WriteFileBytes;
-using data::DataFiles;
 
 class DataFilesTest : public datatest::DataDir {};
 
@@ -152,7 +152,9 @@ TEST_F(DataFilesTest, AnswerPositionsThatPointNowhereReadSoundly) {
   };
   const Case cases[] = {
       {"a length byte counting past the end of the file", 4, "cut"},
-      {"inside a text", 1, "es\xC8" "cut"},  // "Y" (89) counts past the end
+      {"inside a text", 1,
+       "es\xC8"
+       "cut"},  // "Y" (89) counts past the end
       {"the end of the file", 8, ""},
       {"far past the end", INT32_MAX, ""},
       {"negative", -7, ""},

@@ -55,9 +55,9 @@ struct Arrival {
 int Visit(int node) {
   Arrival a(node);
   const data::BoothRecord seen = data::ReadBooth(a.files.Booths, 0);
-  data::Vote vote = node % 4 == 3
-                        ? data::AddOwnAnswer(a.files, a.caller, 0, seen, "Own " + std::to_string(node))
-                        : data::CountVote(a.files, a.caller, 0, seen, node % 3 + 1);
+  data::Vote vote =
+      node % 4 == 3 ? data::AddOwnAnswer(a.files, a.caller, 0, seen, "Own " + std::to_string(node))
+                    : data::CountVote(a.files, a.caller, 0, seen, node % 3 + 1);
   data::SaveUser(a.files.Users, a.caller, a.clock);
   if (node % 8 == 0) data::CleanupUsers(a.files.Users, a.files.Booths, 60, a.clock);
   return vote.Result == data::VoteResult::Counted ? 0 : 10 + static_cast<int>(vote.Result);
@@ -139,7 +139,8 @@ TEST_F(NodesTest, CallersAndVotesFromManyNodesAtOnceAreAllKept) {
   data::OpenDataFiles(files);
   data::BoothWithAnswers booth = data::ReadBoothAndAnswers(files, 0);
   std::map<std::string, int> votes;
-  for (size_t j = 0; j < booth.Answers.size(); ++j) votes[booth.Answers[j]] = booth.Booth.VoteCount[j];
+  for (size_t j = 0; j < booth.Answers.size(); ++j)
+    votes[booth.Answers[j]] = booth.Booth.VoteCount[j];
   std::map<std::string, int> want;
   for (int node = 0; node < kNodes; ++node) {
     const std::string own = "Own " + std::to_string(node);

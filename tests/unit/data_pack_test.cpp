@@ -41,7 +41,8 @@ void MakeNode() {
       add("old " + std::to_string(b) + "." + std::to_string(j));
       positions.push_back(add("Answer " + std::to_string(b) + "." + std::to_string(j)));
     }
-    datatest::Append(booths, datatest::EncodeBooth(datatest::MakeBooth("Booth " + std::to_string(b), positions)));
+    datatest::Append(booths, datatest::EncodeBooth(
+                                 datatest::MakeBooth("Booth " + std::to_string(b), positions)));
   }
   WriteFileBytes("PLARK.ASW", answers);
   WriteFileBytes("PLARK.DAT", booths);
@@ -70,7 +71,7 @@ Texts TextsAtNextStart() {
 }
 
 data::PackStep g_stopAt;
-int g_stopAfter = 0;   // for BoothUpdated: the how-manieth
+int g_stopAfter = 0;  // for BoothUpdated: the how-manieth
 
 void KillAt(data::PackStep step) {
   if (step != g_stopAt || g_stopAfter-- > 0) return;
@@ -95,7 +96,8 @@ bool PackKilledAt(data::PackStep step, int after = 0) {
 }
 
 void ExpectNoLeftovers() {
-  for (const char* name : {"PLARK.A$W", "PLARK.PK$"}) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+  for (const char* name : {"PLARK.A$W", "PLARK.PK$"})
+    EXPECT_FALSE(std::filesystem::exists(name)) << name;
 }
 
 class PackKillTest : public datatest::DataDir {};

@@ -141,7 +141,8 @@ TEST(AnswerWalk, StopsAtTheFirstNegativeEntryOrAfterSixtyFour) {
 TEST(AnswerStrings, LengthByteAndTextWithoutPadding) {
   EXPECT_EQ(data::EncodeAnswer("Yes"), std::string("\x03Yes"));
   EXPECT_EQ(data::EncodeAnswer(""), std::string(1, '\0'));
-  EXPECT_EQ(data::EncodeAnswer(std::string(300, 'a')), std::string(1, '\xFF') + std::string(255, 'a'));
+  EXPECT_EQ(data::EncodeAnswer(std::string(300, 'a')),
+            std::string(1, '\xFF') + std::string(255, 'a'));
 
   struct Case {
     const char* what;
@@ -172,7 +173,10 @@ TEST(UserKey, CutToThirtyAndUpperCased) {
   const std::string longName = "Bartholomew Maximilian Fitzgerald-Smythe";
   EXPECT_EQ(data::UserKey(longName), data::UserKey(longName.substr(0, 30)));
   EXPECT_EQ(data::UserKey(longName).size(), 30u);
-  EXPECT_EQ(data::UserKey("\x81" "ber"), "\x81" "BER");  // code page 437 letters stay
+  EXPECT_EQ(data::UserKey("\x81"
+                          "ber"),
+            "\x81"
+            "BER");  // code page 437 letters stay
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // and a tiny tmpfs filled up where this process may mount one. Afterwards
 // the files open as the door opens them and read whole.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -14,8 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -72,7 +72,7 @@ void MakeNode() {
     answers.push_back(static_cast<uint8_t>(std::strlen(text)));
     answers.insert(answers.end(), text, text + std::strlen(text));
   }
-  answers.insert(answers.end(), {3, 'O', 'l', 'd'});   // replaced: packing drops it
+  answers.insert(answers.end(), {3, 'O', 'l', 'd'});  // replaced: packing drops it
   for (const char* text : {"Cat", "Dog"}) {
     pets.push_back(static_cast<int32_t>(answers.size()));
     answers.push_back(static_cast<uint8_t>(std::strlen(text)));
@@ -96,7 +96,8 @@ void MakeNode() {
   datatest::Append(users, datatest::EncodeUser("Old Timer", common::PackDateTime(1990, 1, 1)));
   datatest::Append(users, datatest::EncodeUser("Bob Jones", common::PackDateTime(2026, 12, 1)));
   for (int i = 0; i < 5; ++i)
-    datatest::Append(users, datatest::EncodeUser("Regular " + std::to_string(i), common::PackDateTime(2026, 12, 1)));
+    datatest::Append(users, datatest::EncodeUser("Regular " + std::to_string(i),
+                                                 common::PackDateTime(2026, 12, 1)));
   WriteFileBytes("PLARK.USR", users);
   data::ConfigRecord config;
   config.InactivityDays = 30;
@@ -123,7 +124,8 @@ void ExpectSound() {
               for (uint32_t r = 0; r < data::BoothCount(files.Booths); ++r) {
                 data::BoothWithAnswers booth = data::ReadBoothAndAnswers(files, r);
                 for (int j = 0; j < data::AnswerCount(booth.Booth); ++j) {
-                  const auto at = static_cast<size_t>(booth.Booth.AnswerPos[static_cast<size_t>(j)]);
+                  const auto at =
+                      static_cast<size_t>(booth.Booth.AnswerPos[static_cast<size_t>(j)]);
                   ASSERT_LT(at, answers.size());
                   EXPECT_LE(at + 1 + answers[at], answers.size()) << "answer cut";
                   EXPECT_FALSE(booth.Answers[static_cast<size_t>(j)].empty());
@@ -241,7 +243,8 @@ TEST_F(ShortWriteTest, RewritesInPlaceFinishUnderTheLimit) {
         data::Caller caller = CallerNamed("Bob Jones");
         caller.UserIndex = 2;
         data::CountVote(files, caller, 1, data::ReadBooth(files.Booths, 1), 2);
-        data::CleanupUsersOn(files.Users, files.Booths, 30, common::PackedDayNumber(common::PackDateTime(2026, 12, 20)));
+        data::CleanupUsersOn(files.Users, files.Booths, 30,
+                             common::PackedDayNumber(common::PackDateTime(2026, 12, 20)));
         data::DeleteBooth(files.Booths, 0);
         // The setup's write-back of an edited booth.
         const data::BoothRecord seen = data::ReadBooth(files.Booths, 0);
@@ -293,9 +296,10 @@ TEST_F(ShortWriteTest, AFullTmpfsLeavesEveryFileAsItWas) {
   const std::string disk = (dir_ / "disk").string();
   std::filesystem::create_directory(disk);
   // Whether mounting works at all here.
-  if (InChild([] {}, [&] {
-        if (!MountTinyDisk(disk)) ::_exit(77);
-      }) == 77)
+  if (InChild([] {},
+              [&] {
+                if (!MountTinyDisk(disk)) ::_exit(77);
+              }) == 77)
     GTEST_SKIP() << "no tmpfs can be mounted here";
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -313,9 +317,11 @@ TEST_F(ShortWriteTest, AFullTmpfsLeavesEveryFileAsItWas) {
           // The files come back beside the disk whatever the ending.
           host::PushExitHandler([&] {
             for (const auto& name : kFiles)
-              std::filesystem::copy_file(name, home + "/" + name, std::filesystem::copy_options::overwrite_existing);
+              std::filesystem::copy_file(name, home + "/" + name,
+                                         std::filesystem::copy_options::overwrite_existing);
             for (const auto& name : kLeftovers)
-              if (std::filesystem::exists(name)) std::filesystem::copy_file(name, home + "/" + name);
+              if (std::filesystem::exists(name))
+                std::filesystem::copy_file(name, home + "/" + name);
           });
           c.run();
           host::EndProgram(0);

@@ -35,7 +35,8 @@ class UsersTest : public datatest::DataDir {
   // A user file of records named "User 0", "User 1", ...
   void WriteUsers(int count) {
     Bytes file;
-    for (int i = 0; i < count; ++i) Append(file, EncodeUser("User " + std::to_string(i), kLastYear));
+    for (int i = 0; i < count; ++i)
+      Append(file, EncodeUser("User " + std::to_string(i), kLastYear));
     WriteFileBytes("PLARK.USR", file);
   }
   data::Caller Find(std::string_view name) {
@@ -78,7 +79,7 @@ TEST_F(UsersTest, NamesMatchWithoutCaseAndCutToThirty) {
       {"John Doe", 0},
       {"BARTHOLOMEW MAXIMILIAN FITZGERALD-SMYTHE", 1},
       {"bartholomew maximilian fitzgerOTHER", 1},  // differs after 30 only
-      {"John Doe ", 2},                           // a new caller
+      {"John Doe ", 2},                            // a new caller
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,7 +109,8 @@ TEST_F(UsersTest, AtTwoThousandAKnownCallerGetsInAndANewOneIsTurnedAway) {
   EXPECT_EQ(EndCode([&] { Find("Newcomer"); }), 0);
   const std::vector<std::string> want = {
       "<clear>",
-      "\x1b[0;31m\xC4\xC4\x1b[1m[\x1b[37mPollark Error\x1b[31m]\x1b[0;31m" + std::string(60, '\xC4'),
+      "\x1b[0;31m\xC4\xC4\x1b[1m[\x1b[37mPollark Error\x1b[31m]\x1b[0;31m" +
+          std::string(60, '\xC4'),
       " \x1b[1m\xFE \x1b[37mSorry, there is a maximum of 2000 users in Pollark",
       " \x1b[1m\xFE \x1b[37mYou have exceeded this limit, returning to BBS...",
       "\x1b[0;31m" + std::string(79, '\xC4'),

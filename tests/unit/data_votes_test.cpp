@@ -13,13 +13,13 @@
 
 namespace {
 
+using data::VoteResult;
 using datatest::Append;
 using datatest::Bytes;
 using datatest::EncodeUser;
 using datatest::MakeBooth;
 using datatest::ReadFileBytes;
 using datatest::WriteFileBytes;
-using data::VoteResult;
 
 class VotesTest : public datatest::DataDir {
  protected:
@@ -28,13 +28,15 @@ class VotesTest : public datatest::DataDir {
   void SetUp() override {
     DataDir::SetUp();
     Bytes users;
-    for (int i = 0; i < 6; ++i) Append(users, EncodeUser(std::string("C").append(std::to_string(i)), Today()));
+    for (int i = 0; i < 6; ++i)
+      Append(users, EncodeUser(std::string("C").append(std::to_string(i)), Today()));
     WriteFileBytes("PLARK.USR", users);
     data::OpenDataFiles(files_);
     for (const char* topic : {"Pets", "Food"}) {
       data::BoothRecord booth = MakeBooth(topic);
-      std::vector<std::string> answers = topic[0] == 'P' ? std::vector<std::string>{"Cat", "Dog", "Fish"}
-                                                         : std::vector<std::string>{"Soup", "Rice"};
+      std::vector<std::string> answers = topic[0] == 'P'
+                                             ? std::vector<std::string>{"Cat", "Dog", "Fish"}
+                                             : std::vector<std::string>{"Soup", "Rice"};
       data::AddBooth(files_, booth, answers);
     }
     caller_.User.Name.Set("c2");
@@ -92,7 +94,7 @@ TEST_F(VotesTest, VotesThatMustNotCountWriteNothing) {
 TEST_F(VotesTest, ABoothMovedDownByADeletionIsFoundAgain) {
   data::AppendBooth(files_.Booths, MakeBooth("Third", {0}));
   const data::BoothRecord seen = data::ReadBooth(files_.Booths, 1);  // Food
-  data::DeleteBooth(files_.Booths, 0);                                 // the setup deletes Pets
+  data::DeleteBooth(files_.Booths, 0);                               // the setup deletes Pets
 
   data::Vote vote = data::CountVote(files_, caller_, 1, seen, 2);
   EXPECT_EQ(vote.Result, VoteResult::Counted);
@@ -167,8 +169,7 @@ TEST_F(VotesTest, ACallerMovedByAnotherNodesCleanupMarksItsOwnByte) {
     std::array<uint8_t, 512> bytes;
     c0.Encode(bytes);
     node2.Users.WriteAt(0, bytes.data(), bytes.size());
-    EXPECT_EQ(data::CleanupUsersOn(node2.Users, node2.Booths, 60,
-                                   common::PackedDayNumber(Today())),
+    EXPECT_EQ(data::CleanupUsersOn(node2.Users, node2.Booths, 60, common::PackedDayNumber(Today())),
               1u);
   }
   const data::BoothRecord seen = data::ReadBooth(files_.Booths, 0);

@@ -53,7 +53,7 @@ TEST_F(DoorFilter, ListLinesAreTakenWholeAndCutTo15) {
   std::vector<std::string> words = door::LoadProfanityWords();
   ASSERT_EQ(words.size(), 13u);
   EXPECT_EQ(words[10], "TOO BAD");
-  EXPECT_EQ(words[11], "");   // an empty line matches nothing
+  EXPECT_EQ(words[11], "");  // an empty line matches nothing
   EXPECT_EQ(words[12], "ABCDEFGHIJKLMNO");
   EXPECT_EQ(door::FilterText("too bad, too sad, bad darn", true), "*******, too sad, bad darn");
   EXPECT_EQ(door::FilterText("xabcdefghijklmnoz", true), "x***************z");

@@ -35,20 +35,21 @@ TEST(DoorResultLine, BarsPercentagesAndCounts) {
   };
   const Case cases[] = {
       {0, 3, 0, false, "0.0", "0 Votes"},
-      {1, 3, 4, true, "33.3", "1 Vote"},     // 14 / 3 = 4.67
-      {2, 3, 9, false, "66.7", "2 Votes"},   // 28 / 3 = 9.33
+      {1, 3, 4, true, "33.3", "1 Vote"},    // 14 / 3 = 4.67
+      {2, 3, 9, false, "66.7", "2 Votes"},  // 28 / 3 = 9.33
       {3, 3, 14, false, "100.0", "3 Votes"},
-      {1, 16, 0, true, "6.3", "1 Vote"},     // 6.25: the 5 rounds up; 0.875 blocks
-      {1, 28, 0, true, "3.6", "1 Vote"},     // exactly half a block
+      {1, 16, 0, true, "6.3", "1 Vote"},  // 6.25: the 5 rounds up; 0.875 blocks
+      {1, 28, 0, true, "3.6", "1 Vote"},  // exactly half a block
       {500, 1000, 7, false, "50.0", "500 Votes"},
       {65535, 65536, 13, true, "100.0", "65535 Votes"},
       {1, 1000, 0, false, "0.1", "1 Vote"},
-      {1, 2000, 0, false, "0.1", "1 Vote"},   // 0.05 rounds up
+      {1, 2000, 0, false, "0.1", "1 Vote"},  // 0.05 rounds up
       {1, 2001, 0, false, "0.0", "1 Vote"},
   };
   door::ColorSet c = Plain();
   for (const Case& k : cases) {
-    std::string want = "{B}[{H}" + Blocks(k.full, k.half) + "{B}] {K}" + k.percent + "{N}% {B}({K}" +
+    std::string want = "{B}[{H}" + Blocks(k.full, k.half) + "{B}] {K}" + k.percent +
+                       "{N}% {B}({K}" +
                        std::string(k.votes).substr(0, std::string(k.votes).find(' ')) + "{N}" +
                        std::string(k.votes).substr(std::string(k.votes).find(' ')) + "{B})";
     EXPECT_EQ(door::ResultLine(k.count, k.total, c), want) << k.count << " of " << k.total;

@@ -39,16 +39,18 @@ TEST(DoorTildeCodes, ExpandAsTheTableSays) {
       {"~C", "", "\x1b[1;31m"},
       {"~1blue", "", "\x1b[0;34mblue"},
       {"~9~a~F", "", "\x1b[1;34m\x1b[1;32m\x1b[1;37m"},
-      {"~0x", "", "x"},                       // ~0 is no colour
-      {"a~xb", "", "ab"},                     // any other pair goes
+      {"~0x", "", "x"},    // ~0 is no colour
+      {"a~xb", "", "ab"},  // any other pair goes
       {"~4Hot~~", "", "\x1b[0;31mHot~"},
       {"~~I", "Anna", "~I"},
       {"Hi ~I!", "Anna", "Hi Anna!"},
       {"Hi ~i!", "Anna", "Hi Anna!"},
-      {"~I", "Ann ~I ~C", "Ann ~I ~C"},       // the name is not scanned again
-      {"end~", "", "end"},                    // a lone ~ at the end is lost
+      {"~I", "Ann ~I ~C", "Ann ~I ~C"},  // the name is not scanned again
+      {"end~", "", "end"},               // a lone ~ at the end is lost
       {"~", "", ""},
-      {"a\xFF" "b", "", "a b"},               // 0xFF in the text shows as a space
+      {"a\xFF"
+       "b",
+       "", "a b"},  // 0xFF in the text shows as a space
       {"~~~~", "", "~~"},
       {"~~~C", "", "~\x1b[1;31m"},
   };
@@ -82,9 +84,11 @@ TEST(DoorStripCodes, LeavesWhatTheTextShows) {
   const Case cases[] = {
       {"~~", "~"},
       {"Hi ~I", "Hi Anna"},
-      {"Hi ~i", "Hi "},   // only an upper-case I is the name here
+      {"Hi ~i", "Hi "},  // only an upper-case I is the name here
       {"~CRed~1", "Red"},
-      {"a\xFF" "b", "a b"},
+      {"a\xFF"
+       "b",
+       "a b"},
       {"tail~", "tail"},
       {"~G~~I", "~I"},
   };
@@ -97,14 +101,10 @@ TEST(DoorStripEscapes, RemovesSequencesAndTurnsCursorForwardIntoSpaces) {
     const char* want;
   };
   const Case cases[] = {
-      {"\x1b[13C", "             "},
-      {"a\x1b[0;31mb", "ab"},
-      {"\x1b[2J\x1b[5;10Hx", "x"},
-      {"\x1b[1;30mgrey\x1b[0m", "grey"},
-      {"\x1b[s\x1b[u|", "|"},
-      {"x\x1b[12", "x"},              // unended: removed to the end
-      {"\x1b[5m\x1b[3C>", "   >"},
-      {"\x1b[1M.", ""},               // "M" is no end here: the whole rest goes
+      {"\x1b[13C", "             "}, {"a\x1b[0;31mb", "ab"},
+      {"\x1b[2J\x1b[5;10Hx", "x"},   {"\x1b[1;30mgrey\x1b[0m", "grey"},
+      {"\x1b[s\x1b[u|", "|"},        {"x\x1b[12", "x"},  // unended: removed to the end
+      {"\x1b[5m\x1b[3C>", "   >"},   {"\x1b[1M.", ""},   // "M" is no end here: the whole rest goes
   };
   for (const Case& c : cases) {
     std::string text = c.in;
@@ -118,7 +118,7 @@ TEST(DoorCentering, CountsOnlyVisibleCharacters) {
   EXPECT_EQ(door::CenteredColumn("Voting", ""), 37);
   const std::string coloured = "\x1b[1;37mV\x1b[0;37moting";
   EXPECT_EQ(door::CenteredColumn(coloured, ""), 37);
-  EXPECT_EQ(door::CenteredColumn("~CVo~~tings", ""), 36);   // "Vo~tings"
+  EXPECT_EQ(door::CenteredColumn("~CVo~~tings", ""), 36);  // "Vo~tings"
   EXPECT_EQ(door::CenteredColumn(std::string(200, 'w'), ""), 1);
 }
 
@@ -129,9 +129,9 @@ TEST(DoorCentering, ShowCenteredDrawsColouredTextAtTheVisibleCentre) {
   out.ShowCentered(colors.UpperColor + "A" + colors.LowerColor + "vailable ~CTopics~~", 6);
   // "Available Topics~" has 17 visible characters: column 40 - 8.
   EXPECT_EQ(f.console->Row(6).substr(31, 17), "Available Topics~");
-  EXPECT_EQ(f.console->screen.AttrAt(32, 6), 15);   // UpperColor white
-  EXPECT_EQ(f.console->screen.AttrAt(33, 6), 7);    // LowerColor light grey
-  EXPECT_EQ(f.console->screen.AttrAt(42, 6), 12);   // ~C light red
+  EXPECT_EQ(f.console->screen.AttrAt(32, 6), 15);  // UpperColor white
+  EXPECT_EQ(f.console->screen.AttrAt(33, 6), 7);   // LowerColor light grey
+  EXPECT_EQ(f.console->screen.AttrAt(42, 6), 12);  // ~C light red
   EXPECT_NE(f.line->All().find("\x1b[6;32H"), std::string::npos);
 }
 
@@ -154,14 +154,14 @@ TEST(DoorColours, BuiltFromTheConfigurationAndNeverPastTheTables) {
   data::ConfigRecord config;
   config.NormalColor = 14;
   config.InputBackColor = 4;
-  config.BorderColor = 0x1C;   // not a value the setup writes
+  config.BorderColor = 0x1C;  // not a value the setup writes
   config.BarBackColor = 9;
   ColorSet c = door::BuildColors(config);
   EXPECT_EQ(c.NormalColor, "\x1b[1;33m");
-  EXPECT_EQ(c.InputBackColor, "\x1b[41m");   // PC red is ANSI 1
+  EXPECT_EQ(c.InputBackColor, "\x1b[41m");  // PC red is ANSI 1
   EXPECT_EQ(c.BorderColor, "\x1b[1;31m");
   EXPECT_EQ(c.BarBackColor, "\x1b[44m");
-  EXPECT_EQ(c.ShadeColor, "\x1b[1;34m");   // default 9
+  EXPECT_EQ(c.ShadeColor, "\x1b[1;34m");  // default 9
 }
 
 }  // namespace

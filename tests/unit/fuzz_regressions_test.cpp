@@ -60,7 +60,8 @@ TEST_F(VoteAcrossPacking, AnOwnAnswerLandsInThePackedFile) {
   ASSERT_EQ(vote.Result, data::VoteResult::Counted);
   EXPECT_EQ(data::ReadBoothAndAnswers(files_, 0).Answers,
             (std::vector<std::string>{"Cat", "Dog", "Fish"}));
-  EXPECT_EQ(datatest::ReadFileBytes("PLARK.ASW"), (Bytes{3, 'C', 'a', 't', 3, 'D', 'o', 'g', 4, 'F', 'i', 's', 'h'}));
+  EXPECT_EQ(datatest::ReadFileBytes("PLARK.ASW"),
+            (Bytes{3, 'C', 'a', 't', 3, 'D', 'o', 'g', 4, 'F', 'i', 's', 'h'}));
 }
 
 TEST_F(VoteAcrossPacking, OtherTextsAtTheNewPositionsAreAnotherBooth) {

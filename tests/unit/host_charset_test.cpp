@@ -18,11 +18,13 @@ struct OutCase {
 TEST(CallerOutput, CasesTable) {
   const OutCase cases[] = {
       {"ASCII passes", true, "Vote 1!", "Vote 1!"},
-      {"box drawing and blocks", true, "\xDA\xC4\xBF\xDB\xB0", "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\xE2\x96\x88\xE2\x96\x91"},
+      {"box drawing and blocks", true, "\xDA\xC4\xBF\xDB\xB0",
+       "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\xE2\x96\x88\xE2\x96\x91"},
       {"accents", true, "\x82\xA4", "\xC3\xA9\xC3\xB1"},
       {"low-code symbols", true, "\x10\x18\x19", "\xE2\x96\xBA\xE2\x86\x91\xE2\x86\x93"},
       {"controls pass", true, std::string("\a\b\t\r\n\f\0", 7), std::string("\a\b\t\r\n\f\0", 7)},
-      {"escape sequences pass", true, "\x1b[1;37m\x1b[44m\x1b[5D\x1b[K", "\x1b[1;37m\x1b[44m\x1b[5D\x1b[K"},
+      {"escape sequences pass", true, "\x1b[1;37m\x1b[44m\x1b[5D\x1b[K",
+       "\x1b[1;37m\x1b[44m\x1b[5D\x1b[K"},
       {"a clear homes", true, "\x1b[2J\xFE", "\x1b[2J\x1b[H\xE2\x96\xA0"},
       {"a clear homes in CP437 too", false, "\x1b[0m\x1b[2J\xFE", "\x1b[0m\x1b[2J\x1b[H\xFE"},
       {"other J sequences do not", false, "\x1b[J\x1b[1J", "\x1b[J\x1b[1J"},
@@ -49,12 +51,27 @@ TEST(Utf8Input, CasesTable) {
       {"ASCII, controls and DEL pass", "ab\r\x1b[A\x7f", "ab\r\x1b[A\x7f"},
       {"accents", "\xC3\xA9\xC3\xB1", "\x82\xA4"},
       {"box drawing", "\xE2\x94\x80", "\xC4"},
-      {"no CP437 form: dropped", "a\xE2\x82\xAC" "b", "ab"},
+      {"no CP437 form: dropped",
+       "a\xE2\x82\xAC"
+       "b",
+       "ab"},
       {"a glyph on a control code: dropped", "\xE2\x99\xAA\xE2\x98\xBA", ""},
-      {"four bytes, no form", "\xF0\x9F\x98\x80" "x", "x"},
-      {"a stray continuation byte", "a\x80" "b", "ab"},
-      {"a sequence cut short", "\xC3" "a", "a"},
-      {"an overlong form", "\xC0\xAF\xE0\x80\xAF" "z", "z"},
+      {"four bytes, no form",
+       "\xF0\x9F\x98\x80"
+       "x",
+       "x"},
+      {"a stray continuation byte",
+       "a\x80"
+       "b",
+       "ab"},
+      {"a sequence cut short",
+       "\xC3"
+       "a",
+       "a"},
+      {"an overlong form",
+       "\xC0\xAF\xE0\x80\xAF"
+       "z",
+       "z"},
   };
   for (const auto& c : cases) {
     host::Utf8Input stage;

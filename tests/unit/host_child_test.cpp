@@ -36,9 +36,7 @@ std::string Drain(int fd, int timeoutMs = 300) {
 
 class ChildTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_NO_THROW(dir_ = harness::MakeTempDir("pollark_child"));
-  }
+  void SetUp() override { ASSERT_NO_THROW(dir_ = harness::MakeTempDir("pollark_child")); }
   void TearDown() override {
     std::string command = "rm -rf " + dir_;
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -83,7 +81,10 @@ TEST_F(ChildTest, RunsAndReportsTheExitCode) {
   EXPECT_EQ(outcome.dosError, 0);
   EXPECT_EQ(outcome.exitCode, 4);
   // The door ignores SIGPIPE; the child must not inherit that.
-  EXPECT_EQ(host::RunChildProgram(headless.get(), {"/bin/sh", "-c", "trap - PIPE; yes | head -1 >/dev/null"}).exitCode, 0);
+  EXPECT_EQ(host::RunChildProgram(headless.get(),
+                                  {"/bin/sh", "-c", "trap - PIPE; yes | head -1 >/dev/null"})
+                .exitCode,
+            0);
 }
 
 TEST_F(ChildTest, TheChildTalksToTheConsoleTerminalNeverToTheCallersLine) {
@@ -116,9 +117,11 @@ TEST_F(ChildTest, TheChildTalksToTheConsoleTerminalNeverToTheCallersLine) {
                               "tty\n"
                               "echo to-stdout\n"
                               "echo to-stderr >&2\n"
-                              "[ -e /proc/self/fd/" + std::to_string(pair[0]) + " ] && exit 9\n"
-                              "read answer\n"
-                              "exit $answer\n");
+                              "[ -e /proc/self/fd/" +
+                                  std::to_string(pair[0]) +
+                                  " ] && exit 9\n"
+                                  "read answer\n"
+                                  "exit $answer\n");
   ASSERT_EQ(write(master, "5\n", 2), 2);  // typed on the console, read by the child
   host::ChildOutcome outcome = host::RunChildProgram(console.get(), {script});
   EXPECT_EQ(outcome.dosError, 0);
@@ -127,7 +130,8 @@ TEST_F(ChildTest, TheChildTalksToTheConsoleTerminalNeverToTheCallersLine) {
   EXPECT_NE(seen.find(name), std::string::npos) << "stdin is the console terminal";
   EXPECT_NE(seen.find("to-stdout"), std::string::npos);
   EXPECT_NE(seen.find("to-stderr"), std::string::npos);
-  EXPECT_NE(seen.find("door screen"), std::string::npos) << "the screen is drawn again after the child";
+  EXPECT_NE(seen.find("door screen"), std::string::npos)
+      << "the screen is drawn again after the child";
   EXPECT_EQ(Drain(pair[1], 50), "") << "nothing reaches the caller";
 
   console->Close();

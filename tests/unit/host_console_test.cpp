@@ -106,7 +106,9 @@ class PtyTerminal {
   bool cursorVisible = true, altScreen = false;
   int cursorShape = 0;
 
-  void Type(const std::string& bytes) { [[maybe_unused]] auto n = write(master_, bytes.data(), bytes.size()); }
+  void Type(const std::string& bytes) {
+    [[maybe_unused]] auto n = write(master_, bytes.data(), bytes.size());
+  }
 
  private:
   static int OnProp(VTermProp prop, VTermValue* value, void* user) {
@@ -159,7 +161,9 @@ class ConsoleTest : public ::testing::Test {
   }
 };
 
-int Index(const VTermColor& colour) { return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -1; }
+int Index(const VTermColor& colour) {
+  return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -1;
+}
 
 TEST_F(ConsoleTest, CellsAppearAsCp437GlyphsInThePcColours) {
   PtyTerminal terminal(25, 80);
@@ -172,12 +176,9 @@ TEST_F(ConsoleTest, CellsAppearAsCp437GlyphsInThePcColours) {
     int fg, bg;  // xterm colour numbers: PC blue 1 is ANSI 4, PC yellow 14 is 11
     bool blink;
   } cases[] = {
-      {1, 'A', 0x1E, 'A', 11, 4, false},
-      {2, 0xC4, 0x07, 0x2500, 7, 0, false},
-      {3, 0x01, 0x4F, 0x263A, 15, 1, false},
-      {4, 0xDB, 0x8C, 0x2588, 9, 0, true},
-      {5, 0x82, 0x62, 0x00E9, 2, 3, false},
-      {6, 0xFE, 0x30, 0x25A0, 0, 6, false},
+      {1, 'A', 0x1E, 'A', 11, 4, false},     {2, 0xC4, 0x07, 0x2500, 7, 0, false},
+      {3, 0x01, 0x4F, 0x263A, 15, 1, false}, {4, 0xDB, 0x8C, 0x2588, 9, 0, true},
+      {5, 0x82, 0x62, 0x00E9, 2, 3, false},  {6, 0xFE, 0x30, 0x25A0, 0, 6, false},
   };
   for (const auto& c : cases) {
     screen.GotoXY(c.column, 3);

@@ -82,20 +82,23 @@ TEST_F(HostExit, TheReasonLineGivesTheSystemsWordsAndTheFullPath) {
       {100, "/bbs/pollark/PLARK.CFG", 0,
        "/bbs/pollark/PLARK.CFG: Disk read error (read past the end of the file)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(host::RunTimeErrorReason(c.dosError, c.name, c.systemError), c.want);
-  EXPECT_NE(host::RunTimeErrorReason(101, "/a", ENOSPC), host::RunTimeErrorReason(101, "/a", EDQUOT));
+  for (const Case& c : cases)
+    EXPECT_EQ(host::RunTimeErrorReason(c.dosError, c.name, c.systemError), c.want);
+  EXPECT_NE(host::RunTimeErrorReason(101, "/a", ENOSPC),
+            host::RunTimeErrorReason(101, "/a", EDQUOT));
 }
 
 TEST_F(HostExit, AReportWithoutAReasonTakesTheOneItsNumberCameFrom) {
   host::NoteSystemError(101, EDQUOT);
   EXPECT_EQ(EndCode([] { host::RunTimeError(101, "/bbs/pollark/PLARK.USR"); }), 101);
-  host::NoteSystemError(5, EACCES);   // another number: not this report's reason
+  host::NoteSystemError(5, EACCES);  // another number: not this report's reason
   EXPECT_EQ(EndCode([] { host::RunTimeError(100, "/bbs/pollark/PLARK.USR"); }), 100);
-  EXPECT_EQ(console_, (std::vector<std::string>{
-                          "Runtime error 101: /bbs/pollark/PLARK.USR",
-                          "/bbs/pollark/PLARK.USR: Disk quota exceeded",
-                          "Runtime error 100: /bbs/pollark/PLARK.USR",
-                          "/bbs/pollark/PLARK.USR: Disk read error (read past the end of the file)"}));
+  EXPECT_EQ(console_,
+            (std::vector<std::string>{
+                "Runtime error 101: /bbs/pollark/PLARK.USR",
+                "/bbs/pollark/PLARK.USR: Disk quota exceeded",
+                "Runtime error 100: /bbs/pollark/PLARK.USR",
+                "/bbs/pollark/PLARK.USR: Disk read error (read past the end of the file)"}));
 }
 
 TEST(HostExitDeath, RunTimeErrorExitsWithTheDosNumberAndSaysSoOnStderr) {

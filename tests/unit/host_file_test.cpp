@@ -132,11 +132,12 @@ TEST_F(HostFile, OpenFailureIsARunTimeErrorNamingNumberAndFile) {
   EXPECT_EQ(EndCode([&] { file.Open("PLARK.XYZ", host::DosFile::Mode::Reset, 16); }), 2);
   ASSERT_EQ(console_.size(), 2u);
   EXPECT_EQ(console_[0], "Runtime error 2: PLARK.XYZ");
-  EXPECT_EQ(console_[1], std::filesystem::current_path().string() + "/PLARK.XYZ: No such file or directory");
+  EXPECT_EQ(console_[1],
+            std::filesystem::current_path().string() + "/PLARK.XYZ: No such file or directory");
 }
 
 void LimitFileSize(rlim_t bytes) {
-  ::signal(SIGXFSZ, SIG_IGN);   // the write fails with EFBIG instead
+  ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
   struct rlimit limit {};
   limit.rlim_cur = limit.rlim_max = bytes;
   ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -157,7 +158,8 @@ TEST_F(HostFile, ARefusedWriteSaysWhyOnTheSecondLine) {
         file.Write(std::string(1024, 'x').data(), 2);
         file.Write(std::string(512, 'y').data(), 1);
       },
-      ::testing::ExitedWithCode(101), "Runtime error 101: " + name + "\n" + name + ": File too large\n");
+      ::testing::ExitedWithCode(101),
+      "Runtime error 101: " + name + "\n" + name + ": File too large\n");
 }
 
 TEST_F(HostFile, RecordsRoundTripAndShortReadsAreError100) {
@@ -242,7 +244,9 @@ TEST_F(HostFile, TextLinesEndInAnyDosWay) {
       {"one\ntwo", {"one", "two"}},
       {"one\rtwo\r\r\nthree", {"one", "two", "", "three"}},
       {"\n\n", {"", ""}},
-      {"before\r\n\x1A" "after\r\n", {"before"}},
+      {"before\r\n\x1A"
+       "after\r\n",
+       {"before"}},
       {"cut\x1A", {"cut"}},
       {std::string(4095, 'a') + "\r\nb", {std::string(255, 'a'), "b"}},  // CR LF across reads
       {std::string(10000, 'x') + "\nnext", {std::string(255, 'x'), "next"}},
@@ -348,7 +352,8 @@ TEST_F(HostFile, AHeldLockMakesTheOtherProcessWait) {
   }
   char ready = 0;
   ASSERT_EQ(::read(toParent[0], &ready, 1), 1);
-  EXPECT_TRUE(harness::WaitForLockWaiter(pid));  // the child blocks in the lock before the byte is written
+  EXPECT_TRUE(
+      harness::WaitForLockWaiter(pid));  // the child blocks in the lock before the byte is written
   file.WriteAt(0, "P", 1);
   whole.Release();
   ASSERT_EQ(::write(toChild[1], "g", 1), 1);

@@ -127,7 +127,7 @@ TEST_F(SocketLineTest, AStalledPeerIsLeftToTheWatchAndTheDescriptorStaysBlocking
   std::vector<bool> asked;
   line->SetOutputWatch([&](bool progressed) {
     asked.push_back(progressed);
-    return asked.size() < 3 ? 0.001 : -1.0;   // the third time: hung up
+    return asked.size() < 3 ? 0.001 : -1.0;  // the third time: hung up
   });
   for (int i = 0; i < 65536; ++i) line->SendChar('x');
   line->Flush();
@@ -149,7 +149,7 @@ TEST_F(SocketLineTest, AWatchSeesProgressWhenThePeerReadsAndNothingIsLost) {
   line->SetOutputWatch([&](bool progressed) {
     ++calls;
     withProgress += progressed ? 1 : 0;
-    char buffer[4096];   // the caller reads a little
+    char buffer[4096];  // the caller reads a little
     ssize_t n = Readable(Peer()) ? read(Peer(), buffer, sizeof buffer) : 0;
     if (n > 0) got.append(buffer, static_cast<size_t>(n));
     return 0.001;
@@ -223,12 +223,18 @@ TEST_F(SocketLineTest, LoweringDtrClosesTheConnectionEvenIfTheBbsHoldsIt) {
 
 TEST_F(SocketLineTest, TelnetAnswersNegotiationsAndEscapesFF) {
   auto line = Open("telnet:");
-  WriteAll(Peer(), std::string("\xFF\xFD\x01" "a\r\0" "b\xFF\xFF" "c\r\n", 12));
+  WriteAll(Peer(), std::string("\xFF\xFD\x01"
+                               "a\r\0"
+                               "b\xFF\xFF"
+                               "c\r\n",
+                               12));
   ASSERT_TRUE(Readable(line->PollFd(), 1000));
   std::string got;
   for (int tries = 0; tries < 5 && got.size() < 6; ++tries)
     while (line->DataReady()) got.push_back(static_cast<char>(line->ReadChar()));
-  EXPECT_EQ(got, "a\rb\xFF" "c\r");
+  EXPECT_EQ(got,
+            "a\rb\xFF"
+            "c\r");
   // The door's offer leaves with its first write; DO ECHO agrees with it
   // and needs no answer.
   EXPECT_EQ(ReadAvailable(Peer()), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03");

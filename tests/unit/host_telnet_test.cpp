@@ -15,8 +15,8 @@ struct Case {
   std::string reply;  // what goes back to the client
 };
 
-const std::string IAC = "\xFF", DO = "\xFD", DONT = "\xFE", WILL = "\xFB", WONT = "\xFC", SB = "\xFA",
-                  SE = "\xF0";
+const std::string IAC = "\xFF", DO = "\xFD", DONT = "\xFE", WILL = "\xFB", WONT = "\xFC",
+                  SB = "\xFA", SE = "\xF0";
 const std::string ECHO_ = std::string(1, '\x01'), SGA = "\x03", NAWS = "\x1F", TTYPE = "\x18",
                   BINARY = std::string(1, '\0');
 
@@ -29,8 +29,14 @@ std::string Bytes(std::initializer_list<std::string> parts) {
 TEST(TelnetFilter, CasesTable) {
   const Case cases[] = {
       {"plain text passes", "hello", "hello", ""},
-      {"IAC IAC is one 0xFF", Bytes({"a", IAC, IAC, "b"}), "a\xFF" "b", ""},
-      {"IAC IAC split between reads", Bytes({"a", IAC, "|", IAC, "b"}), "a\xFF" "b", ""},
+      {"IAC IAC is one 0xFF", Bytes({"a", IAC, IAC, "b"}),
+       "a\xFF"
+       "b",
+       ""},
+      {"IAC IAC split between reads", Bytes({"a", IAC, "|", IAC, "b"}),
+       "a\xFF"
+       "b",
+       ""},
       {"CR NUL is one CR", std::string("x\r\0y", 4), "x\ry", ""},
       {"CR LF is one CR", "x\r\ny", "x\ry", ""},
       {"CR then LF in the next read", "x\r|\ny", "x\ry", ""},
@@ -52,12 +58,14 @@ TEST(TelnetFilter, CasesTable) {
        Bytes({IAC, DONT, NAWS})},
       {"negotiation split over three reads", Bytes({"a", IAC, "|", DO, "|", ECHO_, "b"}), "ab",
        Bytes({IAC, WILL, ECHO_})},
-      {"subnegotiation dropped", Bytes({"a", IAC, SB, NAWS, std::string("\0\x50\0\x19", 4), IAC, SE, "b"}),
-       "ab", ""},
+      {"subnegotiation dropped",
+       Bytes({"a", IAC, SB, NAWS, std::string("\0\x50\0\x19", 4), IAC, SE, "b"}), "ab", ""},
       {"IAC IAC inside a subnegotiation stays inside",
        Bytes({IAC, SB, TTYPE, IAC, IAC, "x", IAC, SE, "z"}), "z", ""},
-      {"subnegotiation split between reads", Bytes({IAC, SB, NAWS, "12|34", IAC, "|", SE, "q"}), "q", ""},
-      {"NOP, GA and AYT dropped", Bytes({"a", IAC, "\xF1", IAC, "\xF9", IAC, "\xF6", "b"}), "ab", ""},
+      {"subnegotiation split between reads", Bytes({IAC, SB, NAWS, "12|34", IAC, "|", SE, "q"}),
+       "q", ""},
+      {"NOP, GA and AYT dropped", Bytes({"a", IAC, "\xF1", IAC, "\xF9", IAC, "\xF6", "b"}), "ab",
+       ""},
       {"IAC before an ordinary byte: both dropped", Bytes({"a", IAC, "x", "b"}), "ab", ""},
       {"bytes 128-254 pass", "\x80\xB0\xFE", "\x80\xB0\xFE", ""},
       {"CR NUL right after a negotiation", Bytes({IAC, DO, SGA, std::string("\r\0", 2)}), "\r",
@@ -69,7 +77,8 @@ TEST(TelnetFilter, CasesTable) {
     size_t start = 0;
     for (;;) {
       size_t bar = c.in.find('|', start);
-      std::string chunk = c.in.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+      std::string chunk =
+          c.in.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
       filter.Receive(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), data, reply);
       if (bar == std::string::npos) break;
       start = bar + 1;
@@ -88,7 +97,8 @@ TEST(TelnetFilter, TheOfferAtTheStartIsAnsweredWithoutALoop) {
   const OfferCase cases[] = {
       {"agreement is not answered", Bytes({IAC, DO, ECHO_, IAC, DO, SGA, IAC, WILL, SGA}), ""},
       {"a refusal is not answered", Bytes({IAC, DONT, ECHO_, IAC, WONT, SGA}), ""},
-      {"asked again after a refusal", Bytes({IAC, DONT, ECHO_, IAC, DO, ECHO_}), Bytes({IAC, WILL, ECHO_})},
+      {"asked again after a refusal", Bytes({IAC, DONT, ECHO_, IAC, DO, ECHO_}),
+       Bytes({IAC, WILL, ECHO_})},
       {"other options as before", Bytes({IAC, DO, TTYPE}), Bytes({IAC, WONT, TTYPE})},
       {"a client that says nothing", "x", ""},
   };
@@ -107,7 +117,8 @@ TEST(TelnetFilter, TheOfferAtTheStartIsAnsweredWithoutALoop) {
 
 TEST(TelnetFilter, OutgoingFFIsDoubledAndNothingElseChanges) {
   std::string out;
-  for (uint8_t ch : {uint8_t{'A'}, uint8_t{0xFF}, uint8_t{'\r'}, uint8_t{'\n'}, uint8_t{0}, uint8_t{0xFE}})
+  for (uint8_t ch :
+       {uint8_t{'A'}, uint8_t{0xFF}, uint8_t{'\r'}, uint8_t{'\n'}, uint8_t{0}, uint8_t{0xFE}})
     host::TelnetFilter::Escape(ch, out);
   EXPECT_EQ(out, std::string("A\xFF\xFF\r\n\0\xFE", 7));
 }

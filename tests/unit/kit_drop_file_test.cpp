@@ -1,7 +1,7 @@
 // The command line and the two drop files, as InitDorvik reads them.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,22 +28,22 @@ TEST(KitCommandLine, ChoosesTheDropFile) {
     const char* want;
   };
   const Case cases[] = {
-      {{"-P"}, "\\DORINFO1.DEF"},                 // "-P" alone: the root
+      {{"-P"}, "\\DORINFO1.DEF"},  // "-P" alone: the root
       {{"-N2"}, "DORINFO2.DEF"},
       {{"-N2", "-1"}, "DORINFO1.DEF"},
-      {{"-N12"}, "DORINFO1.DEF"},                 // one digit only
+      {{"-N12"}, "DORINFO1.DEF"},  // one digit only
       {{"-Nx"}, "DORINFO-1.DEF"},
       {{"-N"}, "DORINFO-1.DEF"},
-      {{"/n3"}, "DORINFO3.DEF"},                  // the first character is not looked at
-      {{"-N2", "-N4"}, "DORINFO4.DEF"},           // later wins
+      {{"/n3"}, "DORINFO3.DEF"},         // the first character is not looked at
+      {{"-N2", "-N4"}, "DORINFO4.DEF"},  // later wins
       {{"-!", "-N3"}, "DOOR.SYS"},
       {{"-3", "-N3"}, "DOOR32.SYS"},
-      {{"-!", "-3"}, "DOOR32.SYS"},               // the later of the two counts
+      {{"-!", "-3"}, "DOOR32.SYS"},  // the later of the two counts
       {{"-3", "-!"}, "DOOR.SYS"},
       {{"/p\\BBS\\NODE1"}, "\\BBS\\NODE1\\DORINFO1.DEF"},
       {{"-PC:\\BBS\\NODE1\\"}, "C:\\BBS\\NODE1\\DORINFO1.DEF"},
       {{"-P/srv/bbs/node1/", "-!"}, "/srv/bbs/node1/DOOR.SYS"},  // "/" ends a directory too
-      {{"x", "-"}, "DORINFO1.DEF"},               // unknown parameters are ignored
+      {{"x", "-"}, "DORINFO1.DEF"},                              // unknown parameters are ignored
   };
   for (const Case& c : cases) {
     CommandLine cl = ParseCommandLine(c.args);
@@ -66,9 +66,10 @@ TEST(KitCommandLine, SliceIntervalAndForcedTasker) {
     const char* arg;
     double slice;
   };
-  const Case cases[] = {{"-S50", 0.5}, {"-S0", 0.0}, {"-Sx", -0.01}, {"-S", -0.01}, {"-S$64", 1.0},
-                        {"-q", 1.0}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseCommandLine({c.arg}).SliceInterval, c.slice) << c.arg;
+  const Case cases[] = {{"-S50", 0.5}, {"-S0", 0.0},   {"-Sx", -0.01},
+                        {"-S", -0.01}, {"-S$64", 1.0}, {"-q", 1.0}};
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(ParseCommandLine({c.arg}).SliceInterval, c.slice) << c.arg;
   EXPECT_EQ(ParseCommandLine({"-@w"}).ForcedTasker, 'W');
   EXPECT_EQ(ParseCommandLine({"-@"}).ForcedTasker, 0);
 }
@@ -76,8 +77,8 @@ TEST(KitCommandLine, SliceIntervalAndForcedTasker) {
 std::vector<std::string> Dorinfo(const std::string& port, const std::string& speed,
                                  const std::string& graphics, const std::string& security,
                                  const std::string& minutes) {
-  return {"the cool bbs", "SYSOP", "person", port, speed, "0",
-          "JOHN", "SMITH", "springfield, il", graphics, security, minutes};
+  return {"the cool bbs", "SYSOP", "person",          port,     speed,    "0",
+          "JOHN",         "SMITH", "springfield, il", graphics, security, minutes};
 }
 
 CallInfo ReadDorinfoLines(std::vector<std::string> lines, DropFileError* error = nullptr) {
@@ -112,9 +113,9 @@ TEST(KitDorinfo, LineEdgeCases) {
     bool ansi;
   };
   const Case cases[] = {
-      {"COM0", "2400 BAUD", "3", 0, 2400, true},     // local call
+      {"COM0", "2400 BAUD", "3", 0, 2400, true},      // local call
       {"COM1", "115200 BAUD", "2", 1, 49664, false},  // low 16 bits
-      {"COM", "BAUD", "0", -1, 65535, false},          // short port line, no digits
+      {"COM", "BAUD", "0", -1, 65535, false},         // short port line, no digits
       {"COMx", "9600", "", -1, 9600, false},
   };
   for (const Case& c : cases) {
@@ -137,7 +138,7 @@ TEST(KitDorinfo, NumbersAreTokensAcrossBlankLines) {
 
 TEST(KitDorinfo, AShortFileReadsAsEmptyAndZero) {
   CallInfo info = ReadDorinfoLines({"BBS", "A", "B", "COM1"});
-  EXPECT_EQ(info.Bps, 65535);   // an empty speed line holds no digits
+  EXPECT_EQ(info.Bps, 65535);  // an empty speed line holds no digits
   EXPECT_EQ(info.UserName, " ");
   EXPECT_EQ(info.SecurityLevel, 0);
   EXPECT_DOUBLE_EQ(info.TimeAllowed, 0);
@@ -156,12 +157,12 @@ TEST(KitDorinfo, TextFieldsKeepFiftyCharacters) {
   lines[6] = std::string(70, 'x');
   CallInfo info = ReadDorinfoLines(lines);
   EXPECT_EQ(info.UserFirstName.size(), 50u);
-  EXPECT_EQ(info.UserName.size(), 50u);   // first + " " + last, cut to 50
+  EXPECT_EQ(info.UserName.size(), 50u);  // first + " " + last, cut to 50
 }
 
 std::vector<std::string> DoorSys(const std::string& graphics, const std::string& seconds) {
-  return {"COM2:", "x", "x", "x", "19200", "x", "x", "x", "x", "MARY o'BRIEN",
-          "ROOM 101a", "x", "x", "x", "55", "x", "x", seconds, "x", graphics};
+  return {"COM2:",     "x", "x", "x", "19200", "x", "x", "x",     "x", "MARY o'BRIEN",
+          "ROOM 101a", "x", "x", "x", "55",    "x", "x", seconds, "x", graphics};
 }
 
 CallInfo ReadDoorSysLines(std::vector<std::string> lines) {
@@ -179,7 +180,7 @@ TEST(KitDoorSys, ReadsItsLines) {
   EXPECT_EQ(info.UserName, "Mary O'brien");
   EXPECT_EQ(info.UserLocation, "Room 101A");
   EXPECT_EQ(info.SecurityLevel, 55);
-  EXPECT_DOUBLE_EQ(info.TimeAllowed, 1234.5);   // seconds, no conversion
+  EXPECT_DOUBLE_EQ(info.TimeAllowed, 1234.5);  // seconds, no conversion
   EXPECT_TRUE(info.AnsiEnabled);
   EXPECT_EQ(info.SysopName, "");
   EXPECT_EQ(info.BbsName, "");
@@ -198,9 +199,9 @@ TEST(KitDoorSys, TheLockedRateFlagOfThe31LineFormTakesTheRateFromLine2) {
     uint16_t bps;
   };
   const Case cases[] = {
-      {"2400", "Y", 2400}, {"9600", "N", 9600}, {"0", "n", 0}, {"", "Y", 0},
-      {"115200", "Y", 49664},   // low 16 bits, as every rate
-      {"2400", "19200", 19200}, // the 52-line form keeps line 5
+      {"2400", "Y", 2400},      {"9600", "N", 9600}, {"0", "n", 0}, {"", "Y", 0},
+      {"115200", "Y", 49664},    // low 16 bits, as every rate
+      {"2400", "19200", 19200},  // the 52-line form keeps line 5
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = DoorSys("GR", "60");
@@ -208,7 +209,7 @@ TEST(KitDoorSys, TheLockedRateFlagOfThe31LineFormTakesTheRateFromLine2) {
     lines[4] = c.line5;
     CallInfo info = ReadDoorSysLines(lines);
     EXPECT_EQ(info.Bps, c.bps) << c.line2 << " / " << c.line5;
-    EXPECT_EQ(info.SecurityLevel, 55) << c.line5;   // the lines after it still line up
+    EXPECT_EQ(info.SecurityLevel, 55) << c.line5;  // the lines after it still line up
   }
   // A flag other than Y/N, or a broken rate behind the flag, is still a bad number.
   for (auto [line2, line5] : {std::pair{"2400", "YES"}, std::pair{"fast", "Y"}}) {
@@ -217,12 +218,14 @@ TEST(KitDoorSys, TheLockedRateFlagOfThe31LineFormTakesTheRateFromLine2) {
     lines[4] = line5;
     CallInfo info;
     DropFileReader reader = DropFileReader::FromLines(lines);
-    EXPECT_EQ(doorkit::ReadDoorSys(reader, info), DropFileError::BadNumber) << line2 << " / " << line5;
+    EXPECT_EQ(doorkit::ReadDoorSys(reader, info), DropFileError::BadNumber)
+        << line2 << " / " << line5;
   }
 }
 
 std::vector<std::string> Door32() {
-  return {"2", "7", "115200", "the cool bbs v1.0", "42", "MARY o'BRIEN", "maryb", "55", "30.5", "1", "3"};
+  return {"2",    "7", "115200", "the cool bbs v1.0", "42", "MARY o'BRIEN", "maryb", "55",
+          "30.5", "1", "3"};
 }
 
 DropFileError ReadDoor32Lines(std::vector<std::string> lines, CallInfo& info) {
@@ -237,8 +240,8 @@ TEST(KitDoor32, ReadsItsElevenLines) {
   ASSERT_EQ(ReadDoor32Lines(Door32(), info), DropFileError::None);
   EXPECT_EQ(info.CommType, 2);
   EXPECT_EQ(info.CommHandle, 7);
-  EXPECT_EQ(info.ComPort, 1);          // remote: DORVIK_COM1 may still name the line
-  EXPECT_EQ(info.Bps, 49664);          // 115200, low 16 bits
+  EXPECT_EQ(info.ComPort, 1);  // remote: DORVIK_COM1 may still name the line
+  EXPECT_EQ(info.Bps, 49664);  // 115200, low 16 bits
   EXPECT_EQ(info.BbsName, "The Cool BBS V1.0");
   EXPECT_EQ(info.UserName, "Mary O'brien");
   EXPECT_EQ(info.SecurityLevel, 55);
@@ -250,7 +253,7 @@ TEST(KitDoor32, ReadsItsElevenLines) {
 
 TEST(KitDoor32, EachLineAsItMayCome) {
   struct Case {
-    int line;              // 1-based
+    int line;  // 1-based
     const char* text;
     int16_t comPort;
     int32_t handle;
@@ -259,16 +262,16 @@ TEST(KitDoor32, EachLineAsItMayCome) {
     int16_t node;
   };
   const Case cases[] = {
-      {1, "0", 0, -1, true, "Mary O'brien", 3},     // local: no descriptor kept
-      {1, "1", 1, 7, true, "Mary O'brien", 3},      // serial
-      {2, "-1", 1, -1, true, "Mary O'brien", 3},    // stdin/stdout
+      {1, "0", 0, -1, true, "Mary O'brien", 3},   // local: no descriptor kept
+      {1, "1", 1, 7, true, "Mary O'brien", 3},    // serial
+      {2, "-1", 1, -1, true, "Mary O'brien", 3},  // stdin/stdout
       {2, " 9 ", 1, 9, true, "Mary O'brien", 3},
-      {6, "", 1, 7, true, "Maryb", 3},              // no real name: the handle
+      {6, "", 1, 7, true, "Maryb", 3},  // no real name: the handle
       {6, "  ", 1, 7, true, "Maryb", 3},
-      {10, "0", 1, 7, false, "Mary O'brien", 3},    // ASCII
-      {10, "2", 1, 7, true, "Mary O'brien", 3},     // Avatar, RIP, "the most" all have ANSI
+      {10, "0", 1, 7, false, "Mary O'brien", 3},  // ASCII
+      {10, "2", 1, 7, true, "Mary O'brien", 3},   // Avatar, RIP, "the most" all have ANSI
       {10, "4", 1, 7, true, "Mary O'brien", 3},
-      {11, "0", 1, 7, true, "Mary O'brien", 1},     // no node: the command line's stays
+      {11, "0", 1, 7, true, "Mary O'brien", 1},  // no node: the command line's stays
       {11, "", 1, 7, true, "Mary O'brien", 1},
   };
   for (const Case& c : cases) {
@@ -289,7 +292,7 @@ TEST(KitDoor32, EachBrokenNumberLineIsABadNumber) {
     int line;
     const char* text;
   };
-  const Case cases[] = {{1, "telnet"}, {1, "3"}, {1, "-1"}, {2, "socket"}, {3, "fast"},
+  const Case cases[] = {{1, "telnet"}, {1, "3"},    {1, "-1"},    {2, "socket"}, {3, "fast"},
                         {8, "high"},   {9, "lots"}, {10, "ANSI"}, {11, "one"}};
   for (const Case& c : cases) {
     std::vector<std::string> lines = Door32();
@@ -316,12 +319,13 @@ TEST(KitDropFileSamples, ReadAsTheBbsMeantThem) {
     const char* bbs;
   };
   const Case cases[] = {
-      {"enigma-DOOR.SYS", doorkit::DropFileKind::DoorSys, "Alice O'neil-Smith", 15360, 100, true, 1, ""},
+      {"enigma-DOOR.SYS", doorkit::DropFileKind::DoorSys, "Alice O'neil-Smith", 15360, 100, true, 1,
+       ""},
       // Graphics 2 is not ANSI to DORINFO's rule (1 or 3): the door asks the caller.
       {"enigma-DORINFO1.DEF", doorkit::DropFileKind::Dorinfo, "Bob Bob", 546 * 60, 30, false, 1,
        "H1 Test BBS"},
-      {"enigma-door32.sys", doorkit::DropFileKind::Door32, "Alice O'neil-Smith", 546 * 60, 100, true, 1,
-       "H1 Test BBS"},
+      {"enigma-door32.sys", doorkit::DropFileKind::Door32, "Alice O'neil-Smith", 546 * 60, 100,
+       true, 1, "H1 Test BBS"},
   };
   for (const Case& c : cases) {
     host::TextReader text;
@@ -345,9 +349,10 @@ TEST(KitProperName, Capitalises) {
     const char* want;
   };
   const Case cases[] = {
-      {"JOHN SMITH", "John Smith"}, {"o'BRIEN", "O'brien"},         {"jean-paul", "Jean-Paul"},
-      {"the cool bbs", "The Cool BBS"}, {"ROOM 101a", "Room 101A"}, {"", ""},
-      {"bbsbbs", "BBSbbs"},          {"\x82t\xE9", "\x82T\xE9"},
+      {"JOHN SMITH", "John Smith"}, {"o'BRIEN", "O'brien"},
+      {"jean-paul", "Jean-Paul"},   {"the cool bbs", "The Cool BBS"},
+      {"ROOM 101a", "Room 101A"},   {"", ""},
+      {"bbsbbs", "BBSbbs"},         {"\x82t\xE9", "\x82T\xE9"},
   };
   for (const Case& c : cases) EXPECT_EQ(doorkit::ProperName(c.in), c.want) << c.in;
 }
@@ -385,7 +390,7 @@ class KitInit : public ::testing::Test {
       return console;
     };
     devices.OpenLine = [this, lineOpens](int com, uint32_t, std::string_view dropFileLine,
-                                                 std::string*) -> std::unique_ptr<host::Line> {
+                                         std::string*) -> std::unique_ptr<host::Line> {
       openedCom_ = com;
       dropFileLine_ = std::string(dropFileLine);
       if (!lineOpens) return nullptr;
@@ -412,7 +417,7 @@ class KitInit : public ::testing::Test {
 TEST_F(KitInit, NoParametersAndNoDorinfo1ShowsTheUsageScreen) {
   EXPECT_EQ(Init({}), 0);
   ASSERT_NE(console_, nullptr);
-  EXPECT_EQ(kinds_.front(), host::ConsoleKind::Device);   // not yet known to be local
+  EXPECT_EQ(kinds_.front(), host::ConsoleKind::Device);  // not yet known to be local
   EXPECT_EQ(console_->Row(1).substr(0, 39), " Dorvik Error: No parameters specified!");
   EXPECT_EQ(console_->screen.AttrAt(2, 1), 9);
   EXPECT_EQ(console_->Row(2), std::string(79, '\xC4') + " ");
@@ -423,7 +428,7 @@ TEST_F(KitInit, NoParametersAndNoDorinfo1ShowsTheUsageScreen) {
   EXPECT_EQ(console_->screen.AttrAt(5, 16), 15);
   EXPECT_EQ(console_->screen.AttrAt(1, 17), 1);
   EXPECT_TRUE(console_->closed);
-  EXPECT_EQ(openedCom_, 0);   // the line was never touched
+  EXPECT_EQ(openedCom_, 0);  // the line was never touched
 }
 
 TEST_F(KitInit, NoParametersButDorinfo1HereReadsItAsNode1) {
@@ -432,7 +437,7 @@ TEST_F(KitInit, NoParametersButDorinfo1HereReadsItAsNode1) {
   EXPECT_EQ(kit_->Info.NodeNumber, 1);
   EXPECT_EQ(kit_->Info.UserName, "John Smith");
   EXPECT_TRUE(kit_->IsLocal());
-  EXPECT_EQ(kinds_.front(), host::ConsoleKind::Auto);   // local: the sysop's terminal
+  EXPECT_EQ(kinds_.front(), host::ConsoleKind::Auto);  // local: the sysop's terminal
   EXPECT_EQ(openedCom_, 0);
   EXPECT_EQ(console_->screen.WindowBottom(), 23);
 }
@@ -487,13 +492,13 @@ TEST_F(KitInit, WithoutTheNamedFileDoor32SysIsReadInAnyCase) {
   EXPECT_EQ(kit_->Info.UserName, "Owl");
   EXPECT_EQ(kit_->Info.BbsName, "Night Owl BBS");
   EXPECT_EQ(openedCom_, 1);
-  EXPECT_EQ(dropFileLine_, "");   // handle -1: stdin/stdout
+  EXPECT_EQ(dropFileLine_, "");  // handle -1: stdin/stdout
   EXPECT_DOUBLE_EQ(kit_->Info.TimeAllowed, 45 * 60);
 }
 
 TEST_F(KitInit, Door32HandsOverAnInheritedDescriptorOnly) {
-  int inherited = ::dup(STDERR_FILENO);          // no close-on-exec: as a BBS hands it over
-  int ours = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);   // open, but the door's own
+  int inherited = ::dup(STDERR_FILENO);  // no close-on-exec: as a BBS hands it over
+  int ours = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);  // open, but the door's own
   ASSERT_GE(inherited, 0);
   ASSERT_GE(ours, 0);
   struct Case {
@@ -505,10 +510,11 @@ TEST_F(KitInit, Door32HandsOverAnInheritedDescriptorOnly) {
       {"2", inherited, "telnet:" + std::to_string(inherited)},
       {"1", inherited, "fd:" + std::to_string(inherited)},
       {"2", ours, ""},
-      {"2", 987, ""},   // not open
+      {"2", 987, ""},  // not open
   };
   for (const Case& c : cases) {
-    Write("DOOR32.SYS", {c.type, std::to_string(c.fd), "0", "BBS", "1", "Ann", "", "20", "45", "1", "1"});
+    Write("DOOR32.SYS",
+          {c.type, std::to_string(c.fd), "0", "BBS", "1", "Ann", "", "20", "45", "1", "1"});
     EXPECT_EQ(Init({"-P./", "-3"}), -1) << c.type << " " << c.fd;
     EXPECT_EQ(dropFileLine_, c.want) << c.type << " " << c.fd;
   }
@@ -538,7 +544,7 @@ TEST_F(KitInit, HeadlessErrorScreensGoToStderr) {
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find(" Dorvik Error: Dropfile not found\n"), std::string::npos);
   EXPECT_NE(err.find("Cannot find DORINFO7.DEF!"), std::string::npos);
-  EXPECT_NE(err.find("\u2500\u2500\u2500"), std::string::npos);   // the rule as its glyph
+  EXPECT_NE(err.find("\u2500\u2500\u2500"), std::string::npos);  // the rule as its glyph
 }
 
 TEST(KitPreview, TellsALocalCallBeforeTheKitStarts) {
@@ -570,7 +576,7 @@ TEST(KitFossil, LineBytesForTheSpeeds) {
     uint16_t bps;
     uint8_t want;
   };
-  const Case cases[] = {{300, 0x43},  {600, 0x63},   {1200, 0x83},  {2400, 0xA3}, {4800, 0xC3},
+  const Case cases[] = {{300, 0x43},  {600, 0x63},   {1200, 0x83},  {2400, 0xA3},  {4800, 0xC3},
                         {9600, 0xE3}, {19200, 0x03}, {38400, 0x23}, {57600, 0x63}, {0, 0x63}};
   for (const Case& c : cases) EXPECT_EQ(doorkit::Kit::LineByte(c.bps), c.want) << c.bps;
 }

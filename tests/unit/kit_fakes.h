@@ -46,7 +46,7 @@ class FakeLine : public host::Line {
 
   std::deque<uint8_t> input;
   std::string queued, sent;
-  std::vector<std::string> writes;   // one entry per write that left
+  std::vector<std::string> writes;  // one entry per write that left
   std::vector<bool> dtr;
   bool carrier = true;
   bool released = false;
@@ -151,7 +151,7 @@ struct KitOnFakes {
   FakeLine* line = nullptr;
   FakeConsole* console = nullptr;
   std::vector<double> waits;
-  std::function<void(double)> onWait;   // replaces "advance the clock by the timeout"
+  std::function<void(double)> onWait;  // replaces "advance the clock by the timeout"
 };
 
 }  // namespace kittest

@@ -43,12 +43,13 @@ TEST(KitKeyWait, InactivityWarnsAt120AndDisconnectsAt140) {
   };
   EXPECT_EQ(ExitCodeOf([&] { f.kit->WaitKey(); }), 0);
   EXPECT_NEAR(warnedAt, 120, 0.2);
-  EXPECT_NEAR(f.clock.Monotonic() - start, 140 + 1.2, 0.3);   // + the hang-up's three pauses
-  EXPECT_EQ(f.line->All(),
-            "\x1b[0m\x1b[1;31m\r\a20 Seconds to inactivity timeout!\r\aUser inactive, disconnecting...");
+  EXPECT_NEAR(f.clock.Monotonic() - start, 140 + 1.2, 0.3);  // + the hang-up's three pauses
+  EXPECT_EQ(
+      f.line->All(),
+      "\x1b[0m\x1b[1;31m\r\a20 Seconds to inactivity timeout!\r\aUser inactive, disconnecting...");
   EXPECT_EQ(f.line->dtr, (std::vector<bool>{false, true}));
   // It slept between the status refreshes instead of spinning.
-  EXPECT_LT(f.waits.size(), 200u);   // about one a second
+  EXPECT_LT(f.waits.size(), 200u);  // about one a second
   EXPECT_TRUE(f.line->released);
 }
 
@@ -64,7 +65,8 @@ TEST(KitKeyWait, AKeyAfterTheWarningIsReturnedAndTheNextWaitStartsAfresh) {
   double start = f.clock.Monotonic();
   f.onWait = [&](double timeout) {
     f.clock.Advance(timeout);
-    if (f.clock.Monotonic() - start >= 130 && f.line->input.empty() && f.kit->Info.LastKeyRemote == false)
+    if (f.clock.Monotonic() - start >= 130 && f.line->input.empty() &&
+        f.kit->Info.LastKeyRemote == false)
       f.line->Type("k");
   };
   EXPECT_EQ(f.kit->WaitKey(), 'k');
@@ -117,9 +119,20 @@ TEST(KitKeyWait, CallerBytesSpellingFunctionKeysAreOnlyBytes) {
   KitOnFakes f(true);
   CountedActions actions;
   actions.InstallInto(*f.kit);
-  const std::string sequences[] = {
-      "\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~",
-      "\x1b[20~", "\x1b[21~", "\x1b[A", "\x1b[11~", std::string("\0>", 2), std::string("\0D", 2)};
+  const std::string sequences[] = {"\x1bOP",
+                                   "\x1bOQ",
+                                   "\x1bOR",
+                                   "\x1bOS",
+                                   "\x1b[15~",
+                                   "\x1b[17~",
+                                   "\x1b[18~",
+                                   "\x1b[19~",
+                                   "\x1b[20~",
+                                   "\x1b[21~",
+                                   "\x1b[A",
+                                   "\x1b[11~",
+                                   std::string("\0>", 2),
+                                   std::string("\0D", 2)};
   std::string all;
   for (const std::string& s : sequences) all += s;
   f.line->Type(all);
@@ -134,8 +147,9 @@ TEST(KitKeyWait, ConsoleFunctionKeysRunTheirActionsAndNeverReachTheDoor) {
   KitOnFakes f(true);
   CountedActions actions;
   actions.InstallInto(*f.kit);
-  for (uint8_t scan = host::scan::F4; scan <= host::scan::F10; ++scan) f.console->PressExtended(scan);
-  f.console->PressExtended(83);   // Delete: ignored
+  for (uint8_t scan = host::scan::F4; scan <= host::scan::F10; ++scan)
+    f.console->PressExtended(scan);
+  f.console->PressExtended(83);  // Delete: ignored
   f.console->Press('!');
   EXPECT_EQ(f.kit->WaitKey(), '!');
   EXPECT_EQ(actions.forcedExit, 1);
@@ -172,14 +186,14 @@ TEST(KitKeyWait, CursorKeysBecomeAnsiOnlyWhenAsked) {
   KitOnFakes f(false);
   f.console->PressExtended(host::scan::Up);
   f.console->Press('q');
-  EXPECT_EQ(f.kit->WaitKey(), 'q');   // the Up before ArrowKeysAsAnsi is dropped
+  EXPECT_EQ(f.kit->WaitKey(), 'q');  // the Up before ArrowKeysAsAnsi is dropped
   f.kit->Info.ArrowKeysAsAnsi = true;
   struct Case {
     uint8_t scan;
     char letter;
   };
-  const Case cases[] = {{host::scan::Up, 'A'},    {host::scan::Down, 'B'}, {host::scan::Right, 'C'},
-                        {host::scan::Left, 'D'},  {host::scan::Home, 'H'}, {host::scan::End, 'K'}};
+  const Case cases[] = {{host::scan::Up, 'A'},   {host::scan::Down, 'B'}, {host::scan::Right, 'C'},
+                        {host::scan::Left, 'D'}, {host::scan::Home, 'H'}, {host::scan::End, 'K'}};
   for (const Case& c : cases) {
     f.console->PressExtended(c.scan);
     EXPECT_EQ(f.kit->WaitKey(), 27);
@@ -204,7 +218,7 @@ TEST(KitKeyWait, TimeUsedUpEndsTheCallWithItsMessage) {
   f.clock.Advance(1);
   EXPECT_EQ(ExitCodeOf([&] { f.kit->WaitKey(); }), 0);
   EXPECT_EQ(f.line->sent, "\r\n \xFE Time limit exceeded, exiting!\r\n");
-  EXPECT_TRUE(f.line->dtr.empty());    // the line stays up
+  EXPECT_TRUE(f.line->dtr.empty());  // the line stays up
   EXPECT_TRUE(f.line->released);
 }
 
@@ -216,7 +230,7 @@ TEST(KitKeyWait, CarrierLossTellsOnlyTheSysopAndPausesTwoSeconds) {
   EXPECT_EQ(f.line->All(), "");
   EXPECT_EQ(f.console->Row(24).substr(0, 25), " \xFE Carrier lost, exiting!");
   EXPECT_EQ(f.console->Row(25).substr(0, 14), " \xFE Exiting... ");
-  EXPECT_NEAR(f.clock.Monotonic() - start, 3.0, 0.2);   // the next refresh, then 2 s
+  EXPECT_NEAR(f.clock.Monotonic() - start, 3.0, 0.2);  // the next refresh, then 2 s
 }
 
 TEST(KitKeyWait, ACallRunsAcrossMidnight) {
@@ -266,7 +280,8 @@ TEST(KitKeyWait, BeforeInitDorvikTheKitRefusesToRun) {
   f.clock.Advance(2);
   EXPECT_EQ(ExitCodeOf([&] { f.kit->WaitKey(); }), 0);
   EXPECT_EQ(f.console->Row(2).substr(0, 13), "Dorvik Error:");
-  EXPECT_EQ(f.console->Row(4).substr(0, 53), "Please initialize program using InitDorvik procedure.");
+  EXPECT_EQ(f.console->Row(4).substr(0, 53),
+            "Please initialize program using InitDorvik procedure.");
 }
 
 TEST(KitKeyWait, HangUpInALocalCallTakesNoTime) {

@@ -107,7 +107,7 @@ TEST(KitOutput, SendLineCutsAt255) {
 TEST(KitOutput, CursorMovesLeaveBeforeTheKitWaitsForAKey) {
   KitOnFakes f(true);
   f.kit->MoveCursor(4, 21);
-  EXPECT_TRUE(f.line->writes.empty());   // queued, not a write of its own
+  EXPECT_TRUE(f.line->writes.empty());  // queued, not a write of its own
   std::string sentBeforeWait;
   f.onWait = [&](double t) {
     sentBeforeWait = f.line->sent;
@@ -135,7 +135,7 @@ TEST(KitOutput, AFullScreenCostsAHandfulOfWrites) {
     f.kit->MoveCursor(1, row);
     f.kit->SendString("\x1b[1;3" + std::to_string(row % 8) + "m" + std::string(79, 'a' + row % 26));
   }
-  EXPECT_EQ(f.line->writes.size(), 24u);   // one per string, none per character
+  EXPECT_EQ(f.line->writes.size(), 24u);  // one per string, none per character
   EXPECT_EQ(f.console->screen.CharAt(79, 23), 'a' + 23 % 26);
 }
 

@@ -13,11 +13,11 @@ TEST(KitStatusBar, FormatTimeLeft) {
     const char* want;
   };
   const Case cases[] = {
-      {3600, "01:00:00"}, {59.9, "00:00:59"}, {4000, "01:06:40"}, {0, "00:00:00"},
-      {12 * 3600, "12:00:00"},   // 12 stays 12
-      {13 * 3600, "01:00:00"},   // above 12 loses 12
-      {49 * 3600, "37:00:00"},   // only once
-      {125 * 3600, "11:00:00"},  // 113 shows its first two digits
+      {3600, "01:00:00"},       {59.9, "00:00:59"},      {4000, "01:06:40"},
+      {0, "00:00:00"},          {12 * 3600, "12:00:00"},  // 12 stays 12
+      {13 * 3600, "01:00:00"},                            // above 12 loses 12
+      {49 * 3600, "37:00:00"},                            // only once
+      {125 * 3600, "11:00:00"},                           // 113 shows its first two digits
       {-5, "00:00:00"},
   };
   for (const Case& c : cases) EXPECT_EQ(doorkit::FormatTimeLeft(c.seconds), c.want) << c.seconds;
@@ -56,8 +56,8 @@ TEST(KitStatusBar, PageOneHoldsNameTimeTitleAndSpeed) {
     EXPECT_EQ(f.console->screen.AttrAt(col, 24), 0x1F);
     EXPECT_EQ(f.console->screen.AttrAt(col, 25), 0x1F);
   }
-  EXPECT_EQ(f.console->screen.AttrAt(80, 25), 7);   // column 80 of row 25 is never written
-  EXPECT_TRUE(f.line->All().empty());               // nothing of it reaches the caller
+  EXPECT_EQ(f.console->screen.AttrAt(80, 25), 7);  // column 80 of row 25 is never written
+  EXPECT_TRUE(f.line->All().empty());              // nothing of it reaches the caller
 }
 
 TEST(KitStatusBar, PageOneWithoutTitleShowsTheNode) {
@@ -77,7 +77,8 @@ TEST(KitStatusBar, PageTwoHoldsLocationAnsiSecurityAndPort) {
   f.kit->Info.ComPort = 2;
   f.kit->Info.AnsiEnabled = false;
   std::array<std::string, 2> rows = f.kit->StatusPage(2);
-  EXPECT_EQ(rows[0], "Location: " + std::string("Springfield") + std::string(43, ' ') + "ANSI:      Off");
+  EXPECT_EQ(rows[0],
+            "Location: " + std::string("Springfield") + std::string(43, ' ') + "ANSI:      Off");
   EXPECT_EQ(rows[1], "Security: 65535" + std::string(49, ' ') + "Port:        2");
 }
 
@@ -85,7 +86,8 @@ TEST(KitStatusBar, PageThreeIsTheKeyHelp) {
   StatusFixture f;
   std::array<std::string, 2> rows = f.kit->StatusPage(3);
   EXPECT_EQ(rows[0], " F1 Info Bar    F2 Info Bar 2  F3 Hotkeys     F4 Forced Exit   F5 Beep User");
-  EXPECT_EQ(rows[1], " F6 Disconnect  F7 Line Noise  F8 DOS Shell   F9 Tasker Setup  F10 Chat Mode");
+  EXPECT_EQ(rows[1],
+            " F6 Disconnect  F7 Line Noise  F8 DOS Shell   F9 Tasker Setup  F10 Chat Mode");
 }
 
 TEST(KitStatusBar, WritingARowLeavesTheDoorWindowAsItWas) {
@@ -108,7 +110,7 @@ TEST(KitStatusBar, WritingARowLeavesTheDoorWindowAsItWas) {
   EXPECT_EQ(f.Row25().substr(46, 12), "USER ON HOLD");
   EXPECT_EQ(screen.AttrAt(47, 25), 0x9A);
   EXPECT_EQ(f.Row25()[79], ' ');
-  EXPECT_EQ(screen.CharAt(1, 1), ' ');   // nothing scrolled
+  EXPECT_EQ(screen.CharAt(1, 1), ' ');  // nothing scrolled
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(ScreenSlots, SlotsAreIndependentAndASaveReplaces) {
   slots.SaveScreen(10);
   screen.GotoXY(1, 1);
   screen.Write("third");
-  slots.SaveScreen(1);   // replaces "first"
+  slots.SaveScreen(1);  // replaces "first"
   screen.ClearWindow();
 
   slots.RestoreScreen(10);
@@ -79,8 +79,8 @@ TEST(ScreenSlots, RestoringAnEmptySlotDoesNothing) {
   screen.SetAttribute(0x21);
   screen.Write('Q');
 
-  slots.RestoreScreen(4);   // emptied by the first restore
-  slots.RestoreScreen(5);   // never saved
+  slots.RestoreScreen(4);  // emptied by the first restore
+  slots.RestoreScreen(5);  // never saved
   EXPECT_EQ(screen.CharAt(6, 7), 'Q');
   EXPECT_EQ(screen.WindowLeft(), 5);
   EXPECT_EQ(screen.CursorX(), 3);

@@ -59,8 +59,9 @@ class EditRaceTest : public datatest::DataDir {
     soup_ = answers.Add("Soup");
     rice_ = answers.Add("Rice");
     WriteFileBytes("PLARK.ASW", answers.bytes);
-    WriteFileBytes("PLARK.DAT", setuptest::BoothFile({setuptest::Booth("Lunch", {soup_, rice_}, {3, 4}),
-                                                       setuptest::Booth("Dinner", {soup_})}));
+    WriteFileBytes("PLARK.DAT",
+                   setuptest::BoothFile({setuptest::Booth("Lunch", {soup_, rice_}, {3, 4}),
+                                         setuptest::Booth("Dinner", {soup_})}));
   }
 
   // Enter edits the first booth, its topic becomes "New topic"; `more` runs
@@ -73,7 +74,10 @@ class EditRaceTest : public datatest::DataDir {
     EXPECT_THROW(setup::BoothOperations(*state_), setuptest::OutOfKeys);
   }
 
-  bool BoxShown() const { return term_->Text(1, 11, 80).find("Booth changed meanwhile - edits not saved") != std::string::npos; }
+  bool BoxShown() const {
+    return term_->Text(1, 11, 80).find("Booth changed meanwhile - edits not saved") !=
+           std::string::npos;
+  }
 
   std::unique_ptr<RacingConsole> term_;
   std::unique_ptr<setup::SetupState> state_;
@@ -109,7 +113,10 @@ TEST_F(EditRaceTest, TopicEditedWhileADoorAddsAnAnswerKeepsBoth) {
 }
 
 TEST_F(EditRaceTest, AnswersRewrittenWithNoRaceAreWritten) {
-  EditFirstBooth("Ev\r\x19" "Beans\r\x1B", nullptr);   // "Rice" becomes "Beans"
+  EditFirstBooth(
+      "Ev\r\x19"
+      "Beans\r\x1B",
+      nullptr);  // "Rice" becomes "Beans"
   EXPECT_FALSE(BoxShown());
   const data::BoothRecord now = setuptest::ReadBoothFile()[0];
   EXPECT_EQ(now.Topic.Text(), "New topic");
@@ -125,7 +132,7 @@ TEST_F(EditRaceTest, AnswersRewrittenWithNoRaceAreWritten) {
 TEST_F(EditRaceTest, AnyOtherChangeMeanwhileWritesNothingAndSaysSo) {
   struct Case {
     const char* name;
-    std::string more;   // keys in the topic editor before it is left
+    std::string more;  // keys in the topic editor before it is left
     std::function<void()> change;
   };
   const Case cases[] = {
@@ -161,7 +168,9 @@ TEST_F(EditRaceTest, AnyOtherChangeMeanwhileWritesNothingAndSaysSo) {
 
 TEST_F(EditRaceTest, LastBoothDeletedMeanwhileLeavesAnEmptyList) {
   WriteFileBytes("PLARK.DAT", setuptest::BoothFile({setuptest::Booth("Lunch", {soup_, rice_})}));
-  term_->Script("\rA\x19New topic\r\x1B" " ");   // the space closes the box
+  term_->Script(
+      "\rA\x19New topic\r\x1B"
+      " ");  // the space closes the box
   term_->race = [] {
     host::DosFile booths;
     booths.Open(data::kBoothFileName, host::DosFile::Mode::Reset, data::BoothRecord::kSize);
@@ -170,7 +179,7 @@ TEST_F(EditRaceTest, LastBoothDeletedMeanwhileLeavesAnEmptyList) {
   term_->raceAtKeysLeft = 2;
   EXPECT_THROW(setup::BoothOperations(*state_), setuptest::OutOfKeys);
   EXPECT_TRUE(ReadFileBytes("PLARK.DAT").empty());
-  EXPECT_EQ(term_->Text(5, 7, 10), std::string(10, ' '));   // no booth line left
+  EXPECT_EQ(term_->Text(5, 7, 10), std::string(10, ' '));  // no booth line left
 }
 
 // --- Read-only data files ---------------------------------------------------
@@ -191,7 +200,7 @@ class ReadOnlyTest : public EditRaceTest {
 TEST_F(ReadOnlyTest, ScreensThatChangeADataFileShowAReadOnlyOneAndGoOn) {
   struct Case {
     const char* file;
-    const char* keys;          // the last but `boxKeysLeft` closes the box
+    const char* keys;  // the last but `boxKeysLeft` closes the box
     size_t boxKeysLeft;
     const char* message;
   };
@@ -207,7 +216,9 @@ TEST_F(ReadOnlyTest, ScreensThatChangeADataFileShowAReadOnlyOneAndGoOn) {
     term_->Script(c.keys);
     EXPECT_EQ(datatest::ExitCodeAsNobody([&] {
                 bool shown = false;
-                term_->race = [&] { shown = term_->Text(1, 11, 80).find(c.message) != std::string::npos; };
+                term_->race = [&] {
+                  shown = term_->Text(1, 11, 80).find(c.message) != std::string::npos;
+                };
                 term_->raceAtKeysLeft = c.boxKeysLeft;
                 setup::BoothOperations(*state_);
                 if (!shown) ::_exit(96);

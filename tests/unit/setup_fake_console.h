@@ -63,7 +63,8 @@ class FakeConsole : public host::Console {
   // The characters of a row from `column` on, `width` of them.
   std::string Text(int column, int row, int width) const {
     std::string out;
-    for (int c = column; c < column + width; ++c) out.push_back(static_cast<char>(screen_.CharAt(c, row)));
+    for (int c = column; c < column + width; ++c)
+      out.push_back(static_cast<char>(screen_.CharAt(c, row)));
     return out;
   }
 
@@ -71,7 +72,7 @@ class FakeConsole : public host::Console {
   host::TextScreen screen_;
   host::KeyRing ring_;
   std::deque<host::KeyWord> script_;
-  bool insert_ = false;   // the BIOS starts in overtype
+  bool insert_ = false;  // the BIOS starts in overtype
   int presents_ = 0;
 };
 

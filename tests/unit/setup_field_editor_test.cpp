@@ -18,7 +18,7 @@ struct FieldCase {
   int max;
   std::string initial;
   bool insert;
-  std::string keys;   // FakeConsole::Script, ending in Enter
+  std::string keys;  // FakeConsole::Script, ending in Enter
   std::string want;
 };
 
@@ -58,8 +58,8 @@ TEST_P(EditFieldCase, GivesTheTextAndShowsItInTheField) {
   std::string shown = c.want;
   shown.resize(static_cast<size_t>(c.max), ' ');
   EXPECT_EQ(console.Text(5, 3, c.max), shown);
-  EXPECT_EQ(console.Text(5 + c.max, 3, 1), " ");   // nothing past the field
-  EXPECT_EQ(screen.CursorX(), 1);                  // the line end
+  EXPECT_EQ(console.Text(5 + c.max, 3, 1), " ");  // nothing past the field
+  EXPECT_EQ(screen.CursorX(), 1);                 // the line end
   EXPECT_EQ(screen.CursorY(), 4);
   EXPECT_EQ(console.KeysLeft(), 0u);
 }
@@ -74,10 +74,10 @@ TEST(EditField, TheCursorShowsTheModeAndTheInsertKeyFlipsIt) {
   console.SetInsertState(false);
   console.Script("@");
   EXPECT_THROW(setup::EditField(keys, screen, 10, ""), setuptest::OutOfKeys);
-  EXPECT_EQ(screen.Cursor(), host::CursorShape::Underline);   // insert: the small one
+  EXPECT_EQ(screen.Cursor(), host::CursorShape::Underline);  // insert: the small one
   console.Script("@");
   EXPECT_THROW(setup::EditField(keys, screen, 10, ""), setuptest::OutOfKeys);
-  EXPECT_EQ(screen.Cursor(), host::CursorShape::Block);       // overtype: the tall one
+  EXPECT_EQ(screen.Cursor(), host::CursorShape::Block);  // overtype: the tall one
 }
 
 TEST(EditField, AFieldPastTheWindowEdgeIsDrawnOnlyUpToIt) {
@@ -85,14 +85,14 @@ TEST(EditField, AFieldPastTheWindowEdgeIsDrawnOnlyUpToIt) {
   host::TextScreen& screen = console.Screen();
   setup::Keyboard keys(console);
   screen.SetWindow(5, 9, 75, 19);
-  screen.GotoXY(62, 10);   // ten columns left in the window
+  screen.GotoXY(62, 10);  // ten columns left in the window
   screen.Video()[((9 - 1) * 80 + 4) * 2] = 'K';
-  screen.Video()[((18 - 1) * 80 + 75) * 2] = 'R';   // right of the window
+  screen.Video()[((18 - 1) * 80 + 75) * 2] = 'R';  // right of the window
   console.Script("abcdefghijkl\r");
   EXPECT_EQ(setup::EditField(keys, screen, 12, ""), "abcdefghijkl");
   EXPECT_EQ(console.Text(66, 18, 10), "abcdefghij");
   EXPECT_EQ(screen.CharAt(76, 18), 'R');
-  EXPECT_EQ(console.Text(5, 19, 3), "   ");   // nothing wrapped onto the next row
+  EXPECT_EQ(console.Text(5, 19, 3), "   ");  // nothing wrapped onto the next row
   EXPECT_EQ(screen.CharAt(5, 9), 'K');       // nor scrolled
 }
 
@@ -102,7 +102,7 @@ struct NumberCase {
   int32_t initial;
   std::string keys;
   int32_t want;
-  std::string shown;   // what the field shows at the end
+  std::string shown;  // what the field shows at the end
 };
 
 const NumberCase kNumberCases[] = {

@@ -17,7 +17,8 @@ using datatest::Bytes;
 using setuptest::HelpFile;
 using setuptest::PutInt32;
 
-const std::vector<std::string> kCorrupt = {"Cannot locate help topic,", "help file possibly corrupt."};
+const std::vector<std::string> kCorrupt = {"Cannot locate help topic,",
+                                           "help file possibly corrupt."};
 
 class HelpFileTest : public datatest::DataDir {
  protected:
@@ -51,7 +52,7 @@ TEST_F(HelpFileTest, ACountThatLiesIsReadOnlyAsFarAsTheIndexGoes) {
   EXPECT_EQ(Load(file, "NOPE"), kCorrupt);
   PutInt32(file, 0, -5);
   EXPECT_EQ(Load(file, "MAIN"), kCorrupt);
-  EXPECT_EQ(Load(Bytes{1, 0}, "MAIN"), kCorrupt);   // not even a count
+  EXPECT_EQ(Load(Bytes{1, 0}, "MAIN"), kCorrupt);  // not even a count
   EXPECT_EQ(Load(Bytes{}, "MAIN"), kCorrupt);
 }
 
@@ -85,10 +86,10 @@ TEST_F(HelpFileTest, NeverHoldsMoreLinesOrWiderLinesThanTheViewer) {
 
 TEST_F(HelpFileTest, ATruncatedTopicKeepsItsWholeLines) {
   Bytes file = HelpFile({{"MAIN", {"one", "two", "three"}}});
-  file.resize(file.size() - 2);   // "three" cut short
+  file.resize(file.size() - 2);  // "three" cut short
   EXPECT_EQ(Load(file), (std::vector<std::string>{"one", "two"}));
   Bytes index = HelpFile({{"MAIN", {"one"}}});
-  index.resize(4 + 40);            // the index entry itself cut short
+  index.resize(4 + 40);  // the index entry itself cut short
   EXPECT_EQ(Load(index), kCorrupt);
 }
 

@@ -18,8 +18,8 @@
 
 namespace {
 
-using setuptest::AnswerFile;
 using setuptest::AnswerAt;
+using setuptest::AnswerFile;
 using setuptest::Booth;
 
 class PackTest : public setuptest::SetupTest {};
@@ -36,7 +36,7 @@ TEST_F(PackTest, ThreeBoothsAmongStaleCopiesKeepExactlyTheirSixAnswers) {
   std::vector<data::BoothRecord> booths = {Booth("colours", {a1, a2}, {3, 4}), Booth("empty", {}),
                                            Booth("compass", {c1, c2, c3, c4}, {1, 0, 2, 5})};
   booths[1].AnswerPos[0] = -1;
-  booths[1].AnswerPos[5] = 77;   // after the end mark: not an answer, kept as it is
+  booths[1].AnswerPos[5] = 77;  // after the end mark: not an answer, kept as it is
   datatest::WriteFileBytes("PLARK.DAT", setuptest::BoothFile(booths));
   datatest::WriteFileBytes("PLARK.ASW", asw.bytes);
 
@@ -64,7 +64,8 @@ TEST_F(PackTest, ThreeBoothsAmongStaleCopiesKeepExactlyTheirSixAnswers) {
 TEST_F(PackTest, TwoBoothsSharingAPositionEachGetTheirOwnCopy) {
   AnswerFile asw;
   int32_t shared = asw.Add("Same");
-  datatest::WriteFileBytes("PLARK.DAT", setuptest::BoothFile({Booth("a", {shared}), Booth("b", {shared})}));
+  datatest::WriteFileBytes("PLARK.DAT",
+                           setuptest::BoothFile({Booth("a", {shared}), Booth("b", {shared})}));
   datatest::WriteFileBytes("PLARK.ASW", asw.bytes);
   ASSERT_EQ(setup::PackAnswerFile(), setup::PackResult::Packed);
   auto after = setuptest::ReadBoothFile();
@@ -115,10 +116,10 @@ TEST_F(PackTest, TheQuestionTakesOnlyYNOrEnter) {
   EXPECT_EQ(datatest::ReadFileBytes("PLARK.ASW").size(), 8u);
   EXPECT_EQ(console_.Text(21, 14, 24), "Pack datafile now? (Y/N)");
   EXPECT_EQ(Screen().CharAt(18, 9), 0xC9);
-  EXPECT_EQ(Screen().CharAt(61, 9), 0xBB);   // the corner meets the sides
+  EXPECT_EQ(Screen().CharAt(61, 9), 0xBB);  // the corner meets the sides
   EXPECT_EQ(Screen().CharAt(61, 12), 0xBA);
   EXPECT_EQ(Screen().CharAt(61, 15), 0xBC);
-  EXPECT_NE(Screen().AttrAt(38, 9) & 0x80, 0);   // "Packing " blinks
+  EXPECT_NE(Screen().AttrAt(38, 9) & 0x80, 0);  // "Packing " blinks
 
   console_.Script("\r");
   setup::PackDatafile(State());
@@ -148,7 +149,8 @@ TEST_F(PackTest, WaitsForADoorThatHoldsABooth) {
   if (door == 0) {
     // Another node, voting: it holds the booth's record while it works.
     host::DosFile booths;
-    if (booths.TryOpen("PLARK.DAT", host::DosFile::Mode::Reset, data::BoothRecord::kSize) != 0) ::_exit(1);
+    if (booths.TryOpen("PLARK.DAT", host::DosFile::Mode::Reset, data::BoothRecord::kSize) != 0)
+      ::_exit(1);
     auto lock = data::LockBoothRecord(booths, 0);
     char c = 1;
     if (::write(ready[1], &c, 1) != 1) ::_exit(1);
@@ -165,7 +167,7 @@ TEST_F(PackTest, WaitsForADoorThatHoldsABooth) {
   // The packing has reached the booth lock and waits there.
   EXPECT_TRUE(harness::WaitForLockWaiter(::getpid()));
   EXPECT_FALSE(done);
-  EXPECT_EQ(datatest::ReadFileBytes("PLARK.ASW"), asw.bytes);   // untouched while the door works
+  EXPECT_EQ(datatest::ReadFileBytes("PLARK.ASW"), asw.bytes);  // untouched while the door works
   EXPECT_EQ(::write(release[1], &c, 1), 1);
   packing.join();
   int status = 0;

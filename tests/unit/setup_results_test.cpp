@@ -35,13 +35,14 @@ TEST(FormatResultBar, BarsPercentagesAndCounts) {
       {7, 7, Line(Blocks(10, false), "100.0", "7")},
       {400, 1000, Line(Blocks(4, false), "40.0", "400")},
       {1, 2, Line(Blocks(5, false), "50.0", "1")},
-      {1, 20, Line(Blocks(0, true), "5.0", "1")},       // b = 0.5 exactly: a half block
+      {1, 20, Line(Blocks(0, true), "5.0", "1")},  // b = 0.5 exactly: a half block
       {1, 21, Line(Blocks(0, false), "4.8", "1")},
-      {1, 400, Line(Blocks(0, false), "0.3", "1")},     // 0.25 rounds up
+      {1, 400, Line(Blocks(0, false), "0.3", "1")},  // 0.25 rounds up
       {65535, 64u * 65535u, Line(Blocks(0, false), "1.6", "65535")},
       {65535, 65535, Line(Blocks(10, false), "100.0", "65535")},
   };
-  for (const BarCase& c : cases) EXPECT_EQ(setup::FormatResultBar(c.votes, c.total), c.want) << c.votes << "/" << c.total;
+  for (const BarCase& c : cases)
+    EXPECT_EQ(setup::FormatResultBar(c.votes, c.total), c.want) << c.votes << "/" << c.total;
 }
 
 class ResultsViewerTest : public setuptest::SetupTest {};
@@ -56,9 +57,9 @@ TEST_F(ResultsViewerTest, ShowsEveryAnswerWithItsBarAndScrolls) {
   }
   datatest::WriteFileBytes("PLARK.ASW", answers.bytes);
   data::BoothRecord booth = setuptest::Booth("t", positions, votes);
-  console_.Script("vvvvvv");   // five scroll, the sixth has nothing more
+  console_.Script("vvvvvv");  // five scroll, the sixth has nothing more
   EXPECT_THROW(setup::ResultsViewer(State(), booth), setuptest::OutOfKeys);
-  EXPECT_EQ(console_.Text(5, 7, 11), "answer 6|B ");   // "|" in an answer is shown as typed
+  EXPECT_EQ(console_.Text(5, 7, 11), "answer 6|B ");  // "|" in an answer is shown as typed
   EXPECT_EQ(console_.Text(5, 16, 9), "answer 15");
   EXPECT_EQ(console_.Text(50, 16, 19), "[          ] 0.0% (");
   EXPECT_EQ(Screen().AttrAt(50, 16), State().config.BorderColor);
@@ -72,10 +73,12 @@ TEST_F(ResultsViewerTest, AResultLineWiderThanTheListStopsAtItsEdge) {
   setuptest::AnswerFile asw;
   int32_t a = asw.Add("all");
   datatest::WriteFileBytes("PLARK.ASW", asw.bytes);
-  EXPECT_THROW(setup::ResultsViewer(State(), setuptest::Booth("tt", {a}, {12345})), setuptest::OutOfKeys);
-  EXPECT_EQ(console_.Text(50, 7, 26), "[" + std::string(10, '\xDB') + "] 100.0% (12345");   // ")" dropped
+  EXPECT_THROW(setup::ResultsViewer(State(), setuptest::Booth("tt", {a}, {12345})),
+               setuptest::OutOfKeys);
+  EXPECT_EQ(console_.Text(50, 7, 26),
+            "[" + std::string(10, '\xDB') + "] 100.0% (12345");  // ")" dropped
   EXPECT_EQ(Screen().AttrAt(75, 7), State().config.HotkeyColor);
-  EXPECT_EQ(Screen().CharAt(5, 8), ' ');   // nothing wrapped onto the next row
+  EXPECT_EQ(Screen().CharAt(5, 8), ' ');  // nothing wrapped onto the next row
 }
 
 TEST_F(ResultsViewerTest, AMissingAnswerFileIsAnErrorBoxAndTheScreenComesBack) {

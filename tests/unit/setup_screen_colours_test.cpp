@@ -62,8 +62,8 @@ class Picture {
       uint8_t ch = screen.CharAt(at.second, at.first), attr = screen.AttrAt(at.second, at.first);
       if (ch == cell.first && attr == cell.second) continue;
       if (++shown > 12) break;
-      out << at.second << "," << at.first << ": " << std::hex << int{ch} << "/" << int{attr} << " want "
-          << int{cell.first} << "/" << int{cell.second} << std::dec << "\n";
+      out << at.second << "," << at.first << ": " << std::hex << int{ch} << "/" << int{attr}
+          << " want " << int{cell.first} << "/" << int{cell.second} << std::dec << "\n";
     }
     return out.str();
   }
@@ -94,31 +94,85 @@ TEST_F(ScreenColoursTest, MainMenuPicture) {
   setup::DrawMainMenu(State());
   Picture p;
   const std::string box = "\xC4\xC4";
-  p.At(1, 5).Put(N(15, ' '), c.FrameColor1).Put("\xDA", c.FrameColor1).Put(box, c.FrameColor2).Put(box, c.FrameColor4)
-      .Put(box, c.FrameColor5).Put(N(33, ' '), c.FrameColor5).Put(box, c.FrameColor5).Put(box, c.FrameColor4)
-      .Put(box, c.FrameColor2).Put("\xBF", c.FrameColor1);
+  p.At(1, 5)
+      .Put(N(15, ' '), c.FrameColor1)
+      .Put("\xDA", c.FrameColor1)
+      .Put(box, c.FrameColor2)
+      .Put(box, c.FrameColor4)
+      .Put(box, c.FrameColor5)
+      .Put(N(33, ' '), c.FrameColor5)
+      .Put(box, c.FrameColor5)
+      .Put(box, c.FrameColor4)
+      .Put(box, c.FrameColor2)
+      .Put("\xBF", c.FrameColor1);
   std::string title = "        Pollark v1.00a Setup";
   title.resize(37, ' ');
-  p.At(1, 6).Put(N(15, ' '), c.FrameColor2).Put("\xB3", c.FrameColor2).Put("\xDB\xB2\xB1\xB0", c.ShadeColor)
-      .Class(title, c).Put("\xB0\xB1\xB2\xDB", c.ShadeColor).Put("\xB3", c.FrameColor2);
-  p.At(1, 7).Put(N(15, ' '), c.FrameColor4).Put("\xB3", c.FrameColor4).Put("\xB2\xB1\xB0", c.ShadeColor);
+  p.At(1, 6)
+      .Put(N(15, ' '), c.FrameColor2)
+      .Put("\xB3", c.FrameColor2)
+      .Put("\xDB\xB2\xB1\xB0", c.ShadeColor)
+      .Class(title, c)
+      .Put("\xB0\xB1\xB2\xDB", c.ShadeColor)
+      .Put("\xB3", c.FrameColor2);
+  p.At(1, 7)
+      .Put(N(15, ' '), c.FrameColor4)
+      .Put("\xB3", c.FrameColor4)
+      .Put("\xB2\xB1\xB0", c.ShadeColor);
   p.At(59, 7).Put("\xB0\xB1\xB2", c.ShadeColor).Put("\xB3", c.FrameColor4);
-  p.At(1, 8).Put(N(15, ' '), c.FrameColor5).Put("\xB3", c.FrameColor5).Put("\xB1\xB0", c.ShadeColor)
-      .Class("                Main Menu                ", c).Put("\xB0\xB1", c.ShadeColor).Put("\xB3", c.FrameColor5);
-  p.At(1, 9).Put(N(15, ' '), c.FrameColor5).Put("\xB3", c.FrameColor5).Put("\xB0" + N(43, ' ') + "\xB0", c.ShadeColor)
+  p.At(1, 8)
+      .Put(N(15, ' '), c.FrameColor5)
+      .Put("\xB3", c.FrameColor5)
+      .Put("\xB1\xB0", c.ShadeColor)
+      .Class("                Main Menu                ", c)
+      .Put("\xB0\xB1", c.ShadeColor)
       .Put("\xB3", c.FrameColor5);
-  p.At(1, 10).Put(N(15, ' '), c.FrameColor5).Put("\xC0      \xDA" + N(31, ' ') + "\xBF      \xD9", c.FrameColor5);
-  p.At(1, 11).Put(N(15, ' '), c.FrameColor5).Put("       \xB3", c.FrameColor5).Put("\xB0    ", c.ShadeColor)
-      .Put("General Setup Options", c.NormalColor).Put("    \xB0", c.ShadeColor).Put("\xB3", c.FrameColor5);
-  p.At(1, 12).Put(N(15, ' '), c.FrameColor5).Put("       \xB3", c.FrameColor5).Put("\xB1\xB0    ", c.ShadeColor)
-      .Put("Color Configuration", c.NormalColor).Put("    \xB0\xB1", c.ShadeColor).Put("\xB3", c.FrameColor5);
-  p.At(1, 13).Put(N(15, ' '), c.FrameColor4).Put("       \xB3", c.FrameColor4).Put("\xB2\xB1\xB0", c.ShadeColor)
-      .Put("     Booth Operations    ", c.NormalColor).Put("\xB0\xB1\xB2", c.ShadeColor).Put("\xB3", c.FrameColor4);
-  p.At(1, 14).Put(N(15, ' '), c.FrameColor2).Put("       \xB3", c.FrameColor2).Put("\xDB\xB2\xB1\xB0", c.ShadeColor)
-      .Put("     Return to DOS     ", c.NormalColor).Put("\xB0\xB1\xB2\xDB", c.ShadeColor).Put("\xB3", c.FrameColor2);
-  p.At(1, 15).Put(N(15, ' '), c.FrameColor1).Put("       \xC0", c.FrameColor1).Put(box, c.FrameColor2).Put(box, c.FrameColor4)
-      .Put(box, c.FrameColor5).Put(N(19, ' '), c.FrameColor5).Put(box, c.FrameColor5).Put(box, c.FrameColor4)
-      .Put(box, c.FrameColor2).Put("\xD9", c.FrameColor1);
+  p.At(1, 9)
+      .Put(N(15, ' '), c.FrameColor5)
+      .Put("\xB3", c.FrameColor5)
+      .Put("\xB0" + N(43, ' ') + "\xB0", c.ShadeColor)
+      .Put("\xB3", c.FrameColor5);
+  p.At(1, 10)
+      .Put(N(15, ' '), c.FrameColor5)
+      .Put("\xC0      \xDA" + N(31, ' ') + "\xBF      \xD9", c.FrameColor5);
+  p.At(1, 11)
+      .Put(N(15, ' '), c.FrameColor5)
+      .Put("       \xB3", c.FrameColor5)
+      .Put("\xB0    ", c.ShadeColor)
+      .Put("General Setup Options", c.NormalColor)
+      .Put("    \xB0", c.ShadeColor)
+      .Put("\xB3", c.FrameColor5);
+  p.At(1, 12)
+      .Put(N(15, ' '), c.FrameColor5)
+      .Put("       \xB3", c.FrameColor5)
+      .Put("\xB1\xB0    ", c.ShadeColor)
+      .Put("Color Configuration", c.NormalColor)
+      .Put("    \xB0\xB1", c.ShadeColor)
+      .Put("\xB3", c.FrameColor5);
+  p.At(1, 13)
+      .Put(N(15, ' '), c.FrameColor4)
+      .Put("       \xB3", c.FrameColor4)
+      .Put("\xB2\xB1\xB0", c.ShadeColor)
+      .Put("     Booth Operations    ", c.NormalColor)
+      .Put("\xB0\xB1\xB2", c.ShadeColor)
+      .Put("\xB3", c.FrameColor4);
+  p.At(1, 14)
+      .Put(N(15, ' '), c.FrameColor2)
+      .Put("       \xB3", c.FrameColor2)
+      .Put("\xDB\xB2\xB1\xB0", c.ShadeColor)
+      .Put("     Return to DOS     ", c.NormalColor)
+      .Put("\xB0\xB1\xB2\xDB", c.ShadeColor)
+      .Put("\xB3", c.FrameColor2);
+  p.At(1, 15)
+      .Put(N(15, ' '), c.FrameColor1)
+      .Put("       \xC0", c.FrameColor1)
+      .Put(box, c.FrameColor2)
+      .Put(box, c.FrameColor4)
+      .Put(box, c.FrameColor5)
+      .Put(N(19, ' '), c.FrameColor5)
+      .Put(box, c.FrameColor5)
+      .Put(box, c.FrameColor4)
+      .Put(box, c.FrameColor2)
+      .Put("\xD9", c.FrameColor1);
   EXPECT_EQ(p.Differences(Screen()), "");
 }
 
@@ -137,8 +191,10 @@ TEST_F(ScreenColoursTest, MenuBarOnEachItem) {
   const struct {
     int column, row;
     const char* text;
-  } items[4] = {{28, 11, " General Setup Options "}, {29, 12, " Color Configuration "},
-                {31, 13, " Booth Operations "}, {32, 14, " Return to DOS "}};
+  } items[4] = {{28, 11, " General Setup Options "},
+                {29, 12, " Color Configuration "},
+                {31, 13, " Booth Operations "},
+                {32, 14, " Return to DOS "}};
   for (int item = 1; item <= 4; ++item) {
     setup::DrawMainMenu(State());
     setup::DrawMenuBar(State(), item);
@@ -158,13 +214,21 @@ TEST_F(ScreenColoursTest, ColourScreenPass) {
   help.resize(80, ' ');
   p.At(1, 25).Put(help, On(c.InputColor, c.InputBackColor));
   p.At(19, 18).Put("\xC9" + N(40, '\xCD') + "\xBB", c.BorderColor);
-  p.At(19, 19).Put("\xBA ", c.BorderColor).Put("A", c.HotkeyColor).Put(") ", c.BorderColor)
-      .Put("Sample Input: ", c.NormalColor).Put("test      ", On(c.InputColor, c.InputBackColor))
-      .Put("   (", c.BorderColor).Put("sample", c.HighlightColor).Put(") \xBA", c.BorderColor);
+  p.At(19, 19)
+      .Put("\xBA ", c.BorderColor)
+      .Put("A", c.HotkeyColor)
+      .Put(") ", c.BorderColor)
+      .Put("Sample Input: ", c.NormalColor)
+      .Put("test      ", On(c.InputColor, c.InputBackColor))
+      .Put("   (", c.BorderColor)
+      .Put("sample", c.HighlightColor)
+      .Put(") \xBA", c.BorderColor);
   p.At(19, 20).Put("\xC8" + N(40, '\xCD') + "\xBC", c.BorderColor);
-  const int at[18][2] = {{12, 5}, {12, 6}, {12, 7}, {12, 8}, {19, 9}, {30, 5}, {35, 5}, {41, 5}, {31, 8},
-                         {30, 10}, {26, 12}, {50, 12}, {29, 13}, {15, 18}, {20, 20}, {53, 20}, {40, 18}, {40, 20}};
-  for (int i = 0; i < 18; ++i) p.At(at[i][0], at[i][1]).Put(std::string{'(', static_cast<char>('a' + i), ')'}, 15);
+  const int at[18][2] = {{12, 5},  {12, 6},  {12, 7},  {12, 8},  {19, 9},  {30, 5},
+                         {35, 5},  {41, 5},  {31, 8},  {30, 10}, {26, 12}, {50, 12},
+                         {29, 13}, {15, 18}, {20, 20}, {53, 20}, {40, 18}, {40, 20}};
+  for (int i = 0; i < 18; ++i)
+    p.At(at[i][0], at[i][1]).Put(std::string{'(', static_cast<char>('a' + i), ')'}, 15);
   EXPECT_EQ(p.Differences(Screen()), "");
 }
 
@@ -179,26 +243,41 @@ TEST_F(ScreenColoursTest, GeneralOptionsWindow) {
   Picture p;
   p.At(19, 18).Put("\xC9" + N(40, '\xCD') + "\xBB", c.BorderColor);
   p.Sides(19, 60, 19, 23, c.BorderColor);
-  p.At(19, 24).Put("\xC8" + N(30, '\xCD') + "[", c.BorderColor).Put("F1=Help", c.HighlightColor)
+  p.At(19, 24)
+      .Put("\xC8" + N(30, '\xCD') + "[", c.BorderColor)
+      .Put("F1=Help", c.HighlightColor)
       .Put("]\xCD\xBC", c.BorderColor);
-  const char* lines[5][3] = {{"A", "Profanity Filter: ", "ON "}, {"B", "Max # of Booths : ", "20   "},
-                             {"C", "Max # of Answers: ", "7    "}, {"D", "Inactivity Days : ", "30 "},
+  const char* lines[5][3] = {{"A", "Profanity Filter: ", "ON "},
+                             {"B", "Max # of Booths : ", "20   "},
+                             {"C", "Max # of Answers: ", "7    "},
+                             {"D", "Inactivity Days : ", "30 "},
                              {"E", "Min. Sec. to Add: ", "65535"}};
   for (int i = 0; i < 5; ++i)
-    p.At(21, 19 + i).Put(lines[i][0], c.HotkeyColor).Put(") ", c.BorderColor).Put(lines[i][1], c.NormalColor)
-        .Put("[", c.BorderColor).Put(lines[i][2], c.HighlightColor).Put("]", c.BorderColor);
+    p.At(21, 19 + i)
+        .Put(lines[i][0], c.HotkeyColor)
+        .Put(") ", c.BorderColor)
+        .Put(lines[i][1], c.NormalColor)
+        .Put("[", c.BorderColor)
+        .Put(lines[i][2], c.HighlightColor)
+        .Put("]", c.BorderColor);
   EXPECT_EQ(p.Differences(Screen()), "");
 }
 
 TEST_F(ScreenColoursTest, BoothListFrameLinesAndBar) {
   const data::ConfigRecord& c = C();
-  datatest::WriteFileBytes("PLARK.DAT", setuptest::BoothFile({setuptest::Booth("one", {}), setuptest::Booth("two", {})}));
+  datatest::WriteFileBytes("PLARK.DAT", setuptest::BoothFile({setuptest::Booth("one", {}),
+                                                              setuptest::Booth("two", {})}));
   EXPECT_THROW(setup::BoothOperations(State()), setuptest::OutOfKeys);
   Picture p;
-  p.At(3, 6).Put("\xC9\xCD\xB5", c.BorderColor).Put(" Available Topics ", On(c.BarLowerColor, c.BarBackColor))
-      .Put("\xC6" + N(41, '\xCD') + "[", c.BorderColor).Put("F1=Help", c.HighlightColor).Put("]\xCD\xBB", c.BorderColor);
+  p.At(3, 6)
+      .Put("\xC9\xCD\xB5", c.BorderColor)
+      .Put(" Available Topics ", On(c.BarLowerColor, c.BarBackColor))
+      .Put("\xC6" + N(41, '\xCD') + "[", c.BorderColor)
+      .Put("F1=Help", c.HighlightColor)
+      .Put("]\xCD\xBB", c.BorderColor);
   p.Sides(3, 76, 7, 16, c.BorderColor);
-  p.At(3, 17).Put("\xC8\xCD" + N(7, '\xCD') + "\xB5", c.BorderColor)
+  p.At(3, 17)
+      .Put("\xC8\xCD" + N(7, '\xCD') + "\xB5", c.BorderColor)
       .Put(" \x1B Creator  \x1A Question  \x19/\x18 Move  \x11\xC4\xD9 Edit  D Del  R Results ",
            On(c.BarLowerColor, c.BarBackColor))
       .Put("\xC6\xCD\xBC", c.BorderColor);
@@ -218,8 +297,10 @@ TEST_F(ScreenColoursTest, BoothListModeRedraw) {
   EXPECT_THROW(setup::BoothOperations(State()), setuptest::OutOfKeys);
   Picture p;
   p.At(7, 6).Put("Creators/Topics ", On(c.BarLowerColor, c.BarBackColor));
-  p.At(3, 17).Put("\xC8\xCD" + N(18, '\xCD') + "\xB5", c.BorderColor)
-      .Put(" \x1A Question  \x19/\x18 Move  \x11\xC4\xD9 Edit  D Del  R Results ", On(c.BarLowerColor, c.BarBackColor))
+  p.At(3, 17)
+      .Put("\xC8\xCD" + N(18, '\xCD') + "\xB5", c.BorderColor)
+      .Put(" \x1A Question  \x19/\x18 Move  \x11\xC4\xD9 Edit  D Del  R Results ",
+           On(c.BarLowerColor, c.BarBackColor))
       .Put("\xC6\xCD\xBC", c.BorderColor);
   EXPECT_EQ(p.Differences(Screen()), "");
 }
@@ -232,13 +313,35 @@ TEST_F(ScreenColoursTest, TopicEditorWindow) {
   Picture p;
   p.At(2, 9).Put("\xC9" + N(75, '\xCD') + "\xBB", c.BorderColor);
   p.Sides(2, 78, 10, 14, c.BorderColor);
-  p.At(2, 15).Put("\xC8" + N(65, '\xCD') + "[", c.BorderColor).Put("F1=Help", c.HighlightColor).Put("]\xCD\xBC", c.BorderColor);
+  p.At(2, 15)
+      .Put("\xC8" + N(65, '\xCD') + "[", c.BorderColor)
+      .Put("F1=Help", c.HighlightColor)
+      .Put("]\xCD\xBC", c.BorderColor);
   uint8_t in = On(c.InputColor, c.InputBackColor);
-  p.At(4, 10).Put("A", c.HighlightColor).Put(") ", c.BorderColor).Put("Topic   : ", c.NormalColor).Put(Padded("tt", 60), in);
-  p.At(4, 11).Put("B", c.HighlightColor).Put(") ", c.BorderColor).Put("Question: ", c.NormalColor).Put(Padded("Q tt", 60), in);
-  p.At(4, 12).Put("C", c.HighlightColor).Put(") ", c.BorderColor).Put("Creator : ", c.NormalColor).Put(Padded("Creator tt", 30), in);
-  p.At(4, 13).Put("D", c.HighlightColor).Put(") ", c.BorderColor).Put("AllowNew: ", c.NormalColor).Put("Yes", in);
-  p.At(4, 14).Put("E", c.HighlightColor).Put(") ", c.BorderColor).Put("Edit Answers ", c.NormalColor);
+  p.At(4, 10)
+      .Put("A", c.HighlightColor)
+      .Put(") ", c.BorderColor)
+      .Put("Topic   : ", c.NormalColor)
+      .Put(Padded("tt", 60), in);
+  p.At(4, 11)
+      .Put("B", c.HighlightColor)
+      .Put(") ", c.BorderColor)
+      .Put("Question: ", c.NormalColor)
+      .Put(Padded("Q tt", 60), in);
+  p.At(4, 12)
+      .Put("C", c.HighlightColor)
+      .Put(") ", c.BorderColor)
+      .Put("Creator : ", c.NormalColor)
+      .Put(Padded("Creator tt", 30), in);
+  p.At(4, 13)
+      .Put("D", c.HighlightColor)
+      .Put(") ", c.BorderColor)
+      .Put("AllowNew: ", c.NormalColor)
+      .Put("Yes", in);
+  p.At(4, 14)
+      .Put("E", c.HighlightColor)
+      .Put(") ", c.BorderColor)
+      .Put("Edit Answers ", c.NormalColor);
   EXPECT_EQ(p.Differences(Screen()), "");
 }
 
@@ -252,8 +355,10 @@ TEST_F(ScreenColoursTest, AnswerEditorWindow) {
   Picture p;
   p.At(3, 8).Put("\xC9" + N(72, '\xCD') + "\xBB", c.BorderColor);
   p.Sides(3, 76, 9, 18, c.BorderColor);
-  p.At(3, 19).Put("\xC8\xCD" + N(53, '\xCD') + "\xB5", c.BorderColor)
-      .Put(" Enter to Edit ", On(c.BarLowerColor, c.BarBackColor)).Put("\xC6\xCD\xBC", c.BorderColor);
+  p.At(3, 19)
+      .Put("\xC8\xCD" + N(53, '\xCD') + "\xB5", c.BorderColor)
+      .Put(" Enter to Edit ", On(c.BarLowerColor, c.BarBackColor))
+      .Put("\xC6\xCD\xBC", c.BorderColor);
   p.At(5, 9).Put(Padded("first", 70), On(c.BarLowerColor, c.BarBackColor)).Put(" ", 7);
   p.At(5, 10).Put(Padded("second", 70), c.NormalColor).Put(" ", 7);
   for (int row = 11; row <= 18; ++row) p.At(5, row).Put(Padded("-", 70), c.NormalColor).Put(" ", 7);
@@ -268,14 +373,30 @@ TEST_F(ScreenColoursTest, ResultsViewerLines) {
   data::BoothRecord b = setuptest::Booth("tt", {a, b2}, {1, 2});
   EXPECT_THROW(setup::ResultsViewer(State(), b), setuptest::OutOfKeys);
   Picture p;
-  p.At(3, 17).Put("\xC8\xCD" + N(56, '\xCD') + "\xB5", c.BorderColor)
-      .Put(" \x19/\x18 Scroll ", On(c.BarLowerColor, c.BarBackColor)).Put("\xC6\xCD\xBC", c.BorderColor);
-  p.At(5, 7).Put(Padded("yes", 45), c.NormalColor).Put("[", c.BorderColor).Put(Padded("\xDB\xDB\xDB", 10), c.HighlightColor)
-      .Put("] ", c.BorderColor).Put("33.3", c.HotkeyColor).Put("% ", c.NormalColor).Put("(", c.BorderColor)
-      .Put("1", c.HotkeyColor).Put(")", c.BorderColor);
-  p.At(5, 8).Put(Padded("no", 45), c.NormalColor).Put("[", c.BorderColor)
-      .Put(Padded("\xDB\xDB\xDB\xDB\xDB\xDB\xDD", 10), c.HighlightColor).Put("] ", c.BorderColor).Put("66.7", c.HotkeyColor)
-      .Put("% ", c.NormalColor).Put("(", c.BorderColor).Put("2", c.HotkeyColor).Put(")", c.BorderColor);
+  p.At(3, 17)
+      .Put("\xC8\xCD" + N(56, '\xCD') + "\xB5", c.BorderColor)
+      .Put(" \x19/\x18 Scroll ", On(c.BarLowerColor, c.BarBackColor))
+      .Put("\xC6\xCD\xBC", c.BorderColor);
+  p.At(5, 7)
+      .Put(Padded("yes", 45), c.NormalColor)
+      .Put("[", c.BorderColor)
+      .Put(Padded("\xDB\xDB\xDB", 10), c.HighlightColor)
+      .Put("] ", c.BorderColor)
+      .Put("33.3", c.HotkeyColor)
+      .Put("% ", c.NormalColor)
+      .Put("(", c.BorderColor)
+      .Put("1", c.HotkeyColor)
+      .Put(")", c.BorderColor);
+  p.At(5, 8)
+      .Put(Padded("no", 45), c.NormalColor)
+      .Put("[", c.BorderColor)
+      .Put(Padded("\xDB\xDB\xDB\xDB\xDB\xDB\xDD", 10), c.HighlightColor)
+      .Put("] ", c.BorderColor)
+      .Put("66.7", c.HotkeyColor)
+      .Put("% ", c.NormalColor)
+      .Put("(", c.BorderColor)
+      .Put("2", c.HotkeyColor)
+      .Put(")", c.BorderColor);
   // The area is cleared in the attribute in force after the caption line.
   p.At(5, 9).Put(N(71, ' '), c.BorderColor);
   EXPECT_EQ(p.Differences(Screen()), "");
@@ -286,16 +407,33 @@ TEST_F(ScreenColoursTest, PackQuestion) {
   State().config.PackPending = 1;
   EXPECT_THROW(setup::PackDatafile(State()), setuptest::OutOfKeys);
   Picture p;
-  p.At(18, 9).Put("\xC9\xCD\xB5", c.BorderColor).Put(" Pollark Setup - ", On(c.BarLowerColor, c.BarBackColor))
-      .Put("Packing ", On(c.BarLowerColor | 0x80, c.BarBackColor)).Put("\xC6" + N(14, '\xCD') + "\xBB", c.BorderColor);
-  const char* texts[4] = {"Changes have been made to  Pollark's", "booth datafile.  To reduce the size of",
-                          "the file and increase  efficiency,  it", "is recommended that you pack the file."};
+  p.At(18, 9)
+      .Put("\xC9\xCD\xB5", c.BorderColor)
+      .Put(" Pollark Setup - ", On(c.BarLowerColor, c.BarBackColor))
+      .Put("Packing ", On(c.BarLowerColor | 0x80, c.BarBackColor))
+      .Put("\xC6" + N(14, '\xCD') + "\xBB", c.BorderColor);
+  const char* texts[4] = {
+      "Changes have been made to  Pollark's", "booth datafile.  To reduce the size of",
+      "the file and increase  efficiency,  it", "is recommended that you pack the file."};
   for (int i = 0; i < 4; ++i)
-    p.At(18, 10 + i).Put("\xBA  ", c.BorderColor).Put(Padded(texts[i], 38), c.NormalColor).Put("  \xBA", c.BorderColor);
-  p.At(18, 14).Put("\xBA  ", c.BorderColor).Put("Pack datafile now? ", c.NormalColor).Put("(", c.BorderColor)
-      .Put("Y", c.HighlightColor).Put("/", c.BorderColor).Put("N", c.HighlightColor).Put(")", c.BorderColor)
-      .Put(N(14, ' '), c.BorderColor).Put("  \xBA", c.BorderColor);
-  p.At(18, 15).Put("\xC8" + N(32, '\xCD') + "[", c.BorderColor).Put("F1=Help", c.HighlightColor).Put("]\xCD\xBC", c.BorderColor);
+    p.At(18, 10 + i)
+        .Put("\xBA  ", c.BorderColor)
+        .Put(Padded(texts[i], 38), c.NormalColor)
+        .Put("  \xBA", c.BorderColor);
+  p.At(18, 14)
+      .Put("\xBA  ", c.BorderColor)
+      .Put("Pack datafile now? ", c.NormalColor)
+      .Put("(", c.BorderColor)
+      .Put("Y", c.HighlightColor)
+      .Put("/", c.BorderColor)
+      .Put("N", c.HighlightColor)
+      .Put(")", c.BorderColor)
+      .Put(N(14, ' '), c.BorderColor)
+      .Put("  \xBA", c.BorderColor);
+  p.At(18, 15)
+      .Put("\xC8" + N(32, '\xCD') + "[", c.BorderColor)
+      .Put("F1=Help", c.HighlightColor)
+      .Put("]\xCD\xBC", c.BorderColor);
   EXPECT_EQ(p.Differences(Screen()), "");
 }
 
@@ -303,12 +441,15 @@ TEST_F(ScreenColoursTest, HelpViewerFrames) {
   const data::ConfigRecord& c = C();
   std::vector<std::string> eleven;
   for (int i = 1; i <= 11; ++i) eleven.push_back(i == 2 ? "~head" : "line " + std::to_string(i));
-  datatest::WriteFileBytes("PLSETUP.HLP", setuptest::HelpFile({{"long", eleven}, {"short", {"x"}}}));
+  datatest::WriteFileBytes("PLSETUP.HLP",
+                           setuptest::HelpFile({{"long", eleven}, {"short", {"x"}}}));
   EXPECT_THROW(setup::ShowHelp(State(), "LONG"), setuptest::OutOfKeys);
   Picture p;
   p.At(10, 6).Put("\xC9" + N(60, '\xCD') + "\xBB", 1);
   for (int row = 7; row <= 16; ++row) p.At(10, row).Put("\xBA", 1).At(71, row).Put("\xBA", 1);
-  p.At(10, 17).Put("\xC8" + N(45, '\xCD') + "\xB5", 1).Put(" \x18/\x19 Scroll ", On(c.BarLowerColor, c.BarBackColor))
+  p.At(10, 17)
+      .Put("\xC8" + N(45, '\xCD') + "\xB5", 1)
+      .Put(" \x18/\x19 Scroll ", On(c.BarLowerColor, c.BarBackColor))
       .Put("\xC6\xCD\xBC", c.BorderColor);
   p.At(12, 7).Put("line 1", 15).At(12, 8).Put("head", 9).At(12, 16).Put("line 10", 15);
   EXPECT_EQ(p.Differences(Screen()), "");
@@ -322,10 +463,18 @@ TEST_F(ScreenColoursTest, ErrorBox) {
   const data::ConfigRecord& c = C();
   setup::ShowErrorBox(State(), "Error", "No datafile available");
   Picture p;
-  p.At(28, 10).Put("\xC9\xCD\xB5", c.BorderColor).Put(" Error ", On(c.BarLowerColor, c.BarBackColor))
+  p.At(28, 10)
+      .Put("\xC9\xCD\xB5", c.BorderColor)
+      .Put(" Error ", On(c.BarLowerColor, c.BarBackColor))
       .Put("\xC6" + N(13, '\xCD') + "\xBB", c.BorderColor);
-  p.At(28, 11).Put("\xBA ", c.BorderColor).Put("No datafile available", c.NormalColor).Put(" \xBA", c.BorderColor);
-  p.At(28, 12).Put("\xC8" + N(13, '\xCD') + "[", c.BorderColor).Put("F1=Help", c.HighlightColor).Put("]\xCD\xBC", c.BorderColor);
+  p.At(28, 11)
+      .Put("\xBA ", c.BorderColor)
+      .Put("No datafile available", c.NormalColor)
+      .Put(" \xBA", c.BorderColor);
+  p.At(28, 12)
+      .Put("\xC8" + N(13, '\xCD') + "[", c.BorderColor)
+      .Put("F1=Help", c.HighlightColor)
+      .Put("]\xCD\xBC", c.BorderColor);
   EXPECT_EQ(p.Differences(Screen()), "");
 }
 

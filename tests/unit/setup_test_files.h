@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "data_test_dir.h"
 #include "data/data_records.h"
+#include "data_test_dir.h"
 #include "setup/setup_state.h"
 #include "setup_fake_console.h"
 
@@ -19,7 +19,8 @@ namespace setuptest {
 using datatest::Bytes;
 
 inline void PutInt32(Bytes& out, size_t at, int32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
 
 struct TopicSpec {
@@ -34,7 +35,8 @@ inline Bytes HelpFile(const std::vector<TopicSpec>& topics) {
   for (size_t i = 0; i < topics.size(); ++i) {
     size_t entry = 4 + 64 * i;
     out[entry] = static_cast<uint8_t>(topics[i].name.size());
-    for (size_t k = 0; k < topics[i].name.size(); ++k) out[entry + 1 + k] = static_cast<uint8_t>(topics[i].name[k]);
+    for (size_t k = 0; k < topics[i].name.size(); ++k)
+      out[entry + 1 + k] = static_cast<uint8_t>(topics[i].name[k]);
     PutInt32(out, entry + 31, static_cast<int32_t>(out.size() - 4));
     PutInt32(out, entry + 35, static_cast<int32_t>(topics[i].lines.size()));
     for (const std::string& line : topics[i].lines) {
@@ -72,8 +74,8 @@ inline data::BoothRecord Booth(const std::string& topic, const std::vector<int32
 inline Bytes BoothFile(const std::vector<data::BoothRecord>& booths) {
   Bytes out(booths.size() * data::BoothRecord::kSize);
   for (size_t i = 0; i < booths.size(); ++i)
-    booths[i].Encode(std::span<uint8_t, data::BoothRecord::kSize>(out.data() + i * data::BoothRecord::kSize,
-                                                                   data::BoothRecord::kSize));
+    booths[i].Encode(std::span<uint8_t, data::BoothRecord::kSize>(
+        out.data() + i * data::BoothRecord::kSize, data::BoothRecord::kSize));
   return out;
 }
 
@@ -81,8 +83,8 @@ inline std::vector<data::BoothRecord> ReadBoothFile(const std::string& name = "P
   Bytes bytes = datatest::ReadFileBytes(name);
   std::vector<data::BoothRecord> out;
   for (size_t at = 0; at + data::BoothRecord::kSize <= bytes.size(); at += data::BoothRecord::kSize)
-    out.push_back(data::BoothRecord::Decode(
-        std::span<const uint8_t, data::BoothRecord::kSize>(bytes.data() + at, data::BoothRecord::kSize)));
+    out.push_back(data::BoothRecord::Decode(std::span<const uint8_t, data::BoothRecord::kSize>(
+        bytes.data() + at, data::BoothRecord::kSize)));
   return out;
 }
 

@@ -35,7 +35,7 @@ TEST_F(WindowsTest, GetKeyWithHelpShowsHelpOnF1AndKeepsWaiting) {
   const auto before = Screen().Video();
   console_.Script("?");
   EXPECT_THROW(setup::GetKeyWithHelp(State(), "MAIN"), setuptest::OutOfKeys);
-  EXPECT_EQ(console_.Text(12, 7, 9), "main help");   // the viewer waits for its keys
+  EXPECT_EQ(console_.Text(12, 7, 9), "main help");  // the viewer waits for its keys
   EXPECT_NE(Screen().Video(), before);
 }
 
@@ -59,7 +59,8 @@ TEST_F(WindowsTest, HelpPutsTheScreenBackByteForByteAndF1WorksEveryTime) {
 }
 
 TEST_F(WindowsTest, HelpLinesAreColouredAndAHeadingLosesItsTilde) {
-  datatest::WriteFileBytes("PLSETUP.HLP", setuptest::HelpFile({{"MAIN", {"~Head", "text", "x~y"}}}));
+  datatest::WriteFileBytes("PLSETUP.HLP",
+                           setuptest::HelpFile({{"MAIN", {"~Head", "text", "x~y"}}}));
   console_.Script("");
   EXPECT_THROW(setup::ShowHelp(State(), "MAIN"), setuptest::OutOfKeys);
   EXPECT_EQ(console_.Text(12, 7, 5), "Head ");
@@ -77,7 +78,7 @@ TEST_F(WindowsTest, ElevenHelpLinesScrollOnceEachWay) {
   std::vector<std::string> lines;
   for (int i = 1; i <= 11; ++i) lines.push_back("line " + std::to_string(i));
   datatest::WriteFileBytes("PLSETUP.HLP", setuptest::HelpFile({{"MAIN", lines}}));
-  console_.Script("vv");   // the second Down has nothing more to show
+  console_.Script("vv");  // the second Down has nothing more to show
   EXPECT_THROW(setup::ShowHelp(State(), "MAIN"), setuptest::OutOfKeys);
   EXPECT_EQ(console_.Text(57, 17, 12), " \x18/\x19 Scroll ");
   EXPECT_EQ(console_.Text(12, 7, 7), "line 2 ");
@@ -89,12 +90,12 @@ TEST_F(WindowsTest, ElevenHelpLinesScrollOnceEachWay) {
 
 TEST_F(WindowsTest, AHelpLineWiderThanTheWindowNeverScrollsIt) {
   std::vector<std::string> lines(10, "short");
-  lines[9] = std::string(60, 'w');   // the last row: a wrap would scroll
+  lines[9] = std::string(60, 'w');  // the last row: a wrap would scroll
   datatest::WriteFileBytes("PLSETUP.HLP", setuptest::HelpFile({{"MAIN", lines}}));
   EXPECT_THROW(setup::ShowHelp(State(), "MAIN"), setuptest::OutOfKeys);
   EXPECT_EQ(console_.Text(12, 7, 5), "short");
   EXPECT_EQ(console_.Text(12, 16, 58), std::string(58, 'w'));
-  EXPECT_EQ(Screen().CharAt(70, 16), ' ');    // the margin and the frame stand
+  EXPECT_EQ(Screen().CharAt(70, 16), ' ');  // the margin and the frame stand
   EXPECT_EQ(Screen().CharAt(71, 16), 0xBA);
   EXPECT_EQ(console_.Text(12, 15, 5), "short");
 }
@@ -125,11 +126,11 @@ TEST_F(WindowsTest, WritePipeTextColoursByCode) {
   setup::WritePipeText(State(), "|NPack datafile now? |B(|PY|B/|PN|B)|Xz|");
   EXPECT_EQ(console_.Text(1, 1, 26), "Pack datafile now? (Y/N)z ");
   EXPECT_EQ(Screen().AttrAt(1, 1), 14);
-  EXPECT_EQ(Screen().AttrAt(20, 1), 3);    // (
-  EXPECT_EQ(Screen().AttrAt(21, 1), 12);   // Y
-  EXPECT_EQ(Screen().AttrAt(22, 1), 3);    // /
-  EXPECT_EQ(Screen().AttrAt(23, 1), 12);   // N
-  EXPECT_EQ(Screen().AttrAt(24, 1), 3);    // ) and, after an unknown code, z
+  EXPECT_EQ(Screen().AttrAt(20, 1), 3);   // (
+  EXPECT_EQ(Screen().AttrAt(21, 1), 12);  // Y
+  EXPECT_EQ(Screen().AttrAt(22, 1), 3);   // /
+  EXPECT_EQ(Screen().AttrAt(23, 1), 12);  // N
+  EXPECT_EQ(Screen().AttrAt(24, 1), 3);   // ) and, after an unknown code, z
   EXPECT_EQ(Screen().AttrAt(25, 1), 3);
 }
 
@@ -177,7 +178,7 @@ TEST_F(WindowsTest, ClassColouringByCharacter) {
   EXPECT_EQ(Screen().AttrAt(3, 2), 3);
   EXPECT_EQ(Screen().AttrAt(4, 2), 4);
   EXPECT_EQ(Screen().AttrAt(5, 2), 4);
-  EXPECT_EQ(Fg(Screen().AttrAt(6, 2)), 7);   // nothing written past the text
+  EXPECT_EQ(Fg(Screen().AttrAt(6, 2)), 7);  // nothing written past the text
 }
 
 }  // namespace

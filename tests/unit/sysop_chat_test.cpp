@@ -62,13 +62,13 @@ TEST(SysopChat, OpensAndClosesWithItsLinesAndColours) {
   EXPECT_EQ(Row(f, 2), "SysOp breaking in for chat...");
   EXPECT_EQ(Row(f, 4), "hi");
   EXPECT_EQ(Row(f, 5), "SysOp chat mode ended...");
-  EXPECT_EQ(f.console->screen.AttrAt(1, 4), 0x09);   // bright blue
+  EXPECT_EQ(f.console->screen.AttrAt(1, 4), 0x09);  // bright blue
 }
 
 TEST(SysopChat, AWordPastColumn79MovesToTheNextLineOnBothScreens) {
   SysopKit f(true);
   std::string head(70, 'a');
-  std::string word = "bcdefghi";   // characters 72-79, after a space at 71
+  std::string word = "bcdefghi";  // characters 72-79, after a space at 71
   std::string typed = head + " " + word + "jk";
   std::string body = Body(Chat(f, typed));
   std::string want = AsCallerEcho(head + " " + word);
@@ -82,7 +82,7 @@ TEST(SysopChat, AWordPastColumn79MovesToTheNextLineOnBothScreens) {
 TEST(SysopChat, ASpaceTypedLastMovesWithTheWordBeforeIt) {
   SysopKit f(true);
   std::string head(60, 'a');
-  std::string typed = head + " " + std::string(17, 'b') + " " + "c";   // the space is the 79th
+  std::string typed = head + " " + std::string(17, 'b') + " " + "c";  // the space is the 79th
   std::string body = Body(Chat(f, "", typed));
   std::string bs;
   for (int i = 0; i < 18; ++i) bs += "\b \b";
@@ -124,7 +124,10 @@ TEST(SysopChat, BackspaceErasesWithinTheLineOnly) {
 
 TEST(SysopChat, DelErasesLikeBackspace) {
   SysopKit f(true);
-  std::string body = Body(Chat(f, "", "\x7f" "abc\x7f\x7f" "Z"));
+  std::string body = Body(Chat(f, "",
+                               "\x7f"
+                               "abc\x7f\x7f"
+                               "Z"));
   EXPECT_EQ(body, "abc\b \b\b \bZ");
   EXPECT_EQ(Row(f, 4), "aZ");
 }
@@ -148,7 +151,8 @@ TEST(SysopChat, WithoutAnsiNoColourCodes) {
   SysopKit f(true);
   f.kit->Info.AnsiEnabled = false;
   std::string all = Chat(f, "ab", "cd");
-  EXPECT_EQ(all, "\r\nSysOp breaking in for chat...\r\n\r\nabcd\r\nSysOp chat mode ended...\r\n\r\n");
+  EXPECT_EQ(all,
+            "\r\nSysOp breaking in for chat...\r\n\r\nabcd\r\nSysOp chat mode ended...\r\n\r\n");
 }
 
 TEST(SysopChat, F10InsideIsIgnoredAndF8ComesBack) {
@@ -174,7 +178,7 @@ TEST(SysopChat, F10InsideIsIgnoredAndF8ComesBack) {
 TEST(SysopChat, TheCallStaysWatched) {
   SysopKit f(true);
   f.kit->Info.TimeAllowed = 30;
-  f.kit->Info.InactivityLimit = 1000;   // the time limit comes first
+  f.kit->Info.InactivityLimit = 1000;  // the time limit comes first
   EXPECT_EQ(kittest::ExitCodeOf([&] { doorkit::SysopChat(*f.kit); }), 0);
   EXPECT_NE(f.line->All().find("Time limit exceeded"), std::string::npos);
 }

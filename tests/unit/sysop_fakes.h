@@ -40,7 +40,9 @@ struct SysopKit : kittest::KitOnFakes {
       : KitOnFakes(remote, start, std::make_unique<SysopConsole>(),
                    [this](doorkit::KitDevices& devices) {
                      // Opened only when a tone is played, long after this is made.
-                     devices.OpenSpeaker = [this] { return std::make_unique<RecordingSpeaker>(tones); };
+                     devices.OpenSpeaker = [this] {
+                       return std::make_unique<RecordingSpeaker>(tones);
+                     };
                    }),
         sysopConsole(static_cast<SysopConsole*>(console)),
         started(clock.Monotonic()) {}

@@ -39,7 +39,7 @@ TEST(SysopConfirmPrompt, KeysAnswerAtOnce) {
     bool confirmed;
   } const cases[] = {
       {'Y', 21, true}, {'y', 21, true}, {'N', 49, false}, {'n', 49, false},
-      {13, 28, false}, {27, 1, false},  {0, 62, false},   // F4 again cancels too
+      {13, 28, false}, {27, 1, false},  {0, 62, false},  // F4 again cancels too
   };
   for (const Case& c : cases) {
     SysopKit f(false);
@@ -103,7 +103,7 @@ TEST(SysopConfirmPrompt, RunsAcrossMidnight) {
 
 TEST(SysopConfirmPrompt, TheStatusBarIsNotRefreshedMeanwhile) {
   SysopKit f(true);
-  f.kit->Info.TimeAllowed = 5;   // would end the call at the first refresh
+  f.kit->Info.TimeAllowed = 5;  // would end the call at the first refresh
   EXPECT_FALSE(doorkit::ConfirmPrompt(*f.kit, "User will be terminated."));
   EXPECT_EQ(f.line->All(), "");
 }
@@ -131,7 +131,7 @@ TEST(SysopForcedExit, NoOrSilenceGoesOn) {
   SysopKit f(true);
   f.console->Press('N');
   EXPECT_EQ(ExitCodeOf([&] { doorkit::ForcedExit(*f.kit); }), -1);
-  EXPECT_EQ(ExitCodeOf([&] { doorkit::ForcedExit(*f.kit); }), -1);   // timed out
+  EXPECT_EQ(ExitCodeOf([&] { doorkit::ForcedExit(*f.kit); }), -1);  // timed out
   EXPECT_FALSE(f.line->released);
 }
 

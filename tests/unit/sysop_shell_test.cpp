@@ -1,8 +1,8 @@
 // The sysop's DOS shell: COMSPEC (else SHELL, else /bin/sh) started with an empty command line, the
 // local screen put back around it, DOS error numbers on the console alone.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,9 +89,9 @@ TEST_F(SysopShell, RunsComspecWithAnEmptyCommandLine) {
 // COMSPEC is seldom set on Linux: the login shell, then /bin/sh.
 TEST_F(SysopShell, WithoutComspecTheShellIsShellThenBinSh) {
   struct Case {
-    const char* comspec;   // nullptr: unset
+    const char* comspec;  // nullptr: unset
     const char* shell;
-    const char* want;      // "@" stands for the test directory
+    const char* want;  // "@" stands for the test directory
   } const cases[] = {
       {"@/comspec", "@/login", "@/comspec"},
       {nullptr, "@/login", "@/login"},
@@ -99,15 +99,24 @@ TEST_F(SysopShell, WithoutComspecTheShellIsShellThenBinSh) {
       {nullptr, nullptr, "/bin/sh"},
       {"", "", "/bin/sh"},
   };
-  auto expand = [&](const char* text) { return text[0] == '@' ? dir_ + (text + 1) : std::string(text); };
+  auto expand = [&](const char* text) {
+    return text[0] == '@' ? dir_ + (text + 1) : std::string(text);
+  };
   for (const Case& c : cases) {
-    if (c.comspec) setenv("COMSPEC", expand(c.comspec).c_str(), 1); else unsetenv("COMSPEC");
-    if (c.shell) setenv("SHELL", expand(c.shell).c_str(), 1); else unsetenv("SHELL");
+    if (c.comspec)
+      setenv("COMSPEC", expand(c.comspec).c_str(), 1);
+    else
+      unsetenv("COMSPEC");
+    if (c.shell)
+      setenv("SHELL", expand(c.shell).c_str(), 1);
+    else
+      unsetenv("SHELL");
     EXPECT_EQ(doorkit::SysopShellProgram(), expand(c.want)) << (c.comspec ? c.comspec : "unset");
   }
   // And it runs: the login shell with the empty command line.
   unsetenv("COMSPEC");
-  setenv("SHELL", WriteScript("login.sh", "echo \"login args=$#\" > '" + dir_ + "/ran'\n").c_str(), 1);
+  setenv("SHELL", WriteScript("login.sh", "echo \"login args=$#\" > '" + dir_ + "/ran'\n").c_str(),
+         1);
   SysopKit f(true);
   doorkit::DosShell(*f.kit);
   EXPECT_EQ(Read("ran"), "login args=0\n");
@@ -116,10 +125,10 @@ TEST_F(SysopShell, WithoutComspecTheShellIsShellThenBinSh) {
 
 TEST_F(SysopShell, WhenItCannotStartTheErrorShowsOnTheConsoleOnly) {
   struct Case {
-    const char* comspec;   // "@" stands for the test directory
+    const char* comspec;  // "@" stands for the test directory
     const char* shown;
   } const cases[] = {
-      {"", "DOS Error: 2"},   // SHELL then names no program
+      {"", "DOS Error: 2"},  // SHELL then names no program
       {"@/no-such-shell", "DOS Error: 2"},
       {"@/no-such-dir/shell", "DOS Error: 3"},
       {"@/plain.txt", "DOS Error: 5"},
@@ -134,7 +143,7 @@ TEST_F(SysopShell, WhenItCannotStartTheErrorShowsOnTheConsoleOnly) {
     else
       setenv("COMSPEC", comspec.c_str(), 1);
     SysopKit f(true);
-    f.kit->Info.AnsiEnabled = false;   // the white code goes out all the same
+    f.kit->Info.AnsiEnabled = false;  // the white code goes out all the same
     doorkit::DosShell(*f.kit);
     EXPECT_EQ(f.line->All(), kDropping + kReturned) << comspec;
     // No line end after the number: the return message follows on the same row.

@@ -18,9 +18,9 @@ TEST(SysopTasker, DetectionOnLinuxFindsNoneAndForcingNamesTheHost) {
     const char* name;
     bool release;
   } const cases[] = {
-      {0, 0, "DOS", false},        {'X', 0, "DOS", false},       {'Q', 0, "DOS", false},
-      {'D', 1, "DESQview", true},  {'2', 2, "DoubleDOS", true},  {'W', 3, "Windows", true},
-      {'O', 4, "OS/2", true},      {'N', 5, "NetWare", true},
+      {0, 0, "DOS", false},       {'X', 0, "DOS", false},      {'Q', 0, "DOS", false},
+      {'D', 1, "DESQview", true}, {'2', 2, "DoubleDOS", true}, {'W', 3, "Windows", true},
+      {'O', 4, "OS/2", true},     {'N', 5, "NetWare", true},
   };
   for (const Case& c : cases) {
     SysopKit f(false);
@@ -40,7 +40,7 @@ TEST(SysopTasker, SlicesFallDueAfterTheIntervalAcrossMidnight) {
   EXPECT_FALSE(f.kit->SliceDue());
   f.clock.Advance(0.9);
   EXPECT_FALSE(f.kit->SliceDue());
-  f.clock.Advance(0.2);   // now past midnight
+  f.clock.Advance(0.2);  // now past midnight
   EXPECT_TRUE(f.kit->SliceDue());
   f.kit->SliceTick();
   EXPECT_LT(f.kit->Info.LastSliceTime, tick);
@@ -105,13 +105,20 @@ TEST(SysopTasker, PlusAndMinusStepTheIntervalWithinItsLimits) {
     double start;
     char key;
     int presses;
-    const char* shown;   // the figure after the presses
+    const char* shown;  // the figure after the presses
     double interval;
   } const cases[] = {
-      {1.00, '-', 1, "095", 0.95}, {1.00, '+', 1, "105", 1.05}, {9.99, '+', 1, "999", 9.99},
-      {9.90, '+', 3, "999", 9.99}, {0.05, '-', 1, "005", 0.05}, {0.12, '-', 4, "005", 0.05},
-      {0.29, '+', 1, "034", 0.34}, {0.00, '-', 1, "005", 0.05}, {0.00, '+', 2, "010", 0.10},
-      {20.0, '-', 1, "1995", 19.95}, {20.0, '+', 1, "999", 9.99},
+      {1.00, '-', 1, "095", 0.95},
+      {1.00, '+', 1, "105", 1.05},
+      {9.99, '+', 1, "999", 9.99},
+      {9.90, '+', 3, "999", 9.99},
+      {0.05, '-', 1, "005", 0.05},
+      {0.12, '-', 4, "005", 0.05},
+      {0.29, '+', 1, "034", 0.34},
+      {0.00, '-', 1, "005", 0.05},
+      {0.00, '+', 2, "010", 0.10},
+      {20.0, '-', 1, "1995", 19.95},
+      {20.0, '+', 1, "999", 9.99},
       // The figure stops at 32766; the interval under it still steps from its own value.
       {500.0, '-', 1, "32766", 499.95},
   };
@@ -147,7 +154,7 @@ TEST(SysopTasker, AnExtendedKeyLeavesAndIsHandedBack) {
 
 TEST(SysopTasker, TheCallerIsOnHold) {
   SysopKit f(true);
-  f.kit->Info.TimeAllowed = 30;   // a refresh would end the call
+  f.kit->Info.TimeAllowed = 30;  // a refresh would end the call
   f.line->Type("abc");
   int waits = 0;
   f.onWait = [&](double timeout) {
@@ -168,7 +175,7 @@ TEST(SysopTasker, ASysopTerminalThatHangsUpLetsTheCallerGoOn) {
     if (++waits == 1)
       f.console->Press('X');
     else
-      f.sysopConsole->keyboardGone = true;   // after one key the terminal goes
+      f.sysopConsole->keyboardGone = true;  // after one key the terminal goes
   };
   EXPECT_EQ(doorkit::TaskerSetup(*f.kit), 0);
   EXPECT_EQ(waits, 2);

@@ -12,7 +12,7 @@ TEST(TextScreen, WritingPastTheWindowEdgeWrapsAndTheLastRowScrolls) {
   EXPECT_EQ(screen.CharAt(80, 22), 'A');  // scrolled up by one
   EXPECT_EQ(screen.CursorX(), 1);
   EXPECT_EQ(screen.CursorY(), 23);
-  EXPECT_EQ(screen.CharAt(1, 24), ' ');   // the row below the window is untouched
+  EXPECT_EQ(screen.CharAt(1, 24), ' ');  // the row below the window is untouched
 }
 
 TEST(TextScreen, GotoOutsideTheWindowLeavesTheCursor) {
