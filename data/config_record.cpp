@@ -115,21 +115,18 @@ std::string TemporaryName(std::string_view fileName) {
 // Erases the half-written file if the program ends before the rename.
 class TemporaryFileGuard {
  public:
-  explicit TemporaryFileGuard(std::string name) : name_(std::move(name)) {
-    token_ = host::PushExitHandler([name = name_] { host::EraseFile(name); });
+  explicit TemporaryFileGuard(std::string name)
+      : name_(std::move(name)), onExit_([name = name_] { host::EraseFile(name); }) {
     // A SIGTERM ends the program without the exit chain.
     signalToken_ = host::GuardTemporaryFile(host::ResolvePath(name_).c_str());
   }
-  ~TemporaryFileGuard() {
-    host::ForgetTemporaryFile(signalToken_);
-    host::RemoveExitHandler(token_);
-  }
+  ~TemporaryFileGuard() { host::ForgetTemporaryFile(signalToken_); }
   TemporaryFileGuard(const TemporaryFileGuard&) = delete;
   TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
 
  private:
   std::string name_;
-  int token_ = 0;
+  host::ExitHandlerScope onExit_;
   int signalToken_ = -1;
 };
 

@@ -300,25 +300,6 @@ bool FinishLocked(host::DosFile& users, host::DosFile& booths) {
   return true;
 }
 
-// Removes a journal when the cleanup ends on a run-time error before either
-// file changed.
-class JournalGuard {
- public:
-  JournalGuard() {
-    token_ = host::PushExitHandler([] { host::EraseFile(kCleanupJournalFileName); });
-  }
-  ~JournalGuard() { Dismiss(); }
-  JournalGuard(const JournalGuard&) = delete;
-  JournalGuard& operator=(const JournalGuard&) = delete;
-  void Dismiss() {
-    if (token_ != 0) host::RemoveExitHandler(token_);
-    token_ = 0;
-  }
-
- private:
-  int token_ = 0;
-};
-
 }  // namespace
 
 void SetCleanupStepHook(CleanupStepHook hook) { g_stepHook = hook; }
@@ -380,7 +361,8 @@ uint32_t CleanupUsersOn(host::DosFile& users, host::DosFile& booths, int inactiv
   {
     // A journal that does not fit leaves both files as they were: then
     // nobody is removed this time.
-    JournalGuard guard;
+    // A run-time error before either file changed removes the journal.
+    host::ExitHandlerScope guard([] { host::EraseFile(kCleanupJournalFileName); });
     if (journal.Create(plan) != 0) {
       plan.userChunk = plan.boothChunk = 1;
       if (journal.Create(plan) != 0) return 0;

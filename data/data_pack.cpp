@@ -131,29 +131,6 @@ bool FinishInterruptedPackLocked(host::DosFile& booths) {
   return true;
 }
 
-// Removes PLARK.A$W and a journal when packing ends on a run-time error
-// before the booths are touched; after that the journal must stay for the
-// next program to undo the booth updates.
-class LeftoverGuard {
- public:
-  LeftoverGuard() {
-    token_ = host::PushExitHandler([] {
-      host::EraseFile(kPackJournalFileName);
-      host::EraseFile(kPackedAnswerFileName);
-    });
-  }
-  ~LeftoverGuard() { Dismiss(); }
-  LeftoverGuard(const LeftoverGuard&) = delete;
-  LeftoverGuard& operator=(const LeftoverGuard&) = delete;
-  void Dismiss() {
-    if (token_ != 0) host::RemoveExitHandler(token_);
-    token_ = 0;
-  }
-
- private:
-  int token_ = 0;
-};
-
 }  // namespace
 
 void SetPackStepHook(PackStepHook hook) { g_stepHook = hook; }
@@ -180,8 +157,13 @@ void PackAnswers(host::DosFile& booths, host::DosFile& answers) {
   {
     // The new file and the journal are written whole before any booth is
     // touched, so a full disk or any other failure until then leaves both
-    // files as they were.
-    LeftoverGuard guard;
+    // files as they were. A run-time error until then removes PLARK.A$W and
+    // the journal; after it the journal must stay for the next program to
+    // undo the booth updates.
+    host::ExitHandlerScope guard([] {
+      host::EraseFile(kPackJournalFileName);
+      host::EraseFile(kPackedAnswerFileName);
+    });
     host::DosFile packed;
     packed.Open(kPackedAnswerFileName, host::DosFile::Mode::Rewrite, 1);
     uint64_t size = 0;

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string_view>
+#include <utility>
 
 namespace host {
 
@@ -11,6 +12,23 @@ namespace host {
 using ExitHandler = std::function<void()>;
 int PushExitHandler(ExitHandler handler);  // returns a token for RemoveExitHandler
 void RemoveExitHandler(int token);
+
+// An exit handler for the life of a scope: what to undo if the program ends
+// before the scope does. Dismiss() drops it early, once the work is safe.
+class ExitHandlerScope {
+ public:
+  explicit ExitHandlerScope(ExitHandler handler) : token_(PushExitHandler(std::move(handler))) {}
+  ~ExitHandlerScope() { Dismiss(); }
+  ExitHandlerScope(const ExitHandlerScope&) = delete;
+  ExitHandlerScope& operator=(const ExitHandlerScope&) = delete;
+  void Dismiss() {
+    if (token_ != 0) RemoveExitHandler(token_);
+    token_ = 0;
+  }
+
+ private:
+  int token_ = 0;
+};
 
 // Runs the chain, flushes stdio and exits with `code`.
 [[noreturn]] void EndProgram(int code);
