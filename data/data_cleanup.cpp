@@ -310,6 +310,12 @@ bool FinishInterruptedCleanup(host::DosFile& users, host::DosFile& booths) {
   return FinishInterruptedCleanupHoldingUsers(users, booths);
 }
 
+void DeleteBoothBesideCleanup(host::DosFile& users, host::DosFile& booths, uint32_t record) {
+  auto userLock = LockUserFile(users);
+  FinishInterruptedCleanupHoldingUsers(users, booths);
+  DeleteBooth(booths, record);
+}
+
 bool FinishInterruptedCleanupHoldingUsers(host::DosFile& users, host::DosFile& booths) {
   if (!host::FileExists(kCleanupJournalFileName)) return false;
   auto boothLock = LockBoothFile(booths);

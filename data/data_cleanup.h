@@ -51,6 +51,11 @@ bool FinishInterruptedCleanup(host::DosFile& users, host::DosFile& booths);
 // as a vote does before it sets a caller's Voted byte.
 bool FinishInterruptedCleanupHoldingUsers(host::DosFile& users, host::DosFile& booths);
 
+// Deletes a booth with the user file locked: a cut-off cleanup counts its
+// progress in booth numbers, which the deletion shifts, so it is finished
+// first, and no cleanup can start until the deletion is done.
+void DeleteBoothBesideCleanup(host::DosFile& users, host::DosFile& booths, uint32_t record);
+
 // The points between the cleanup's steps, for tests that stop it there.
 enum class CleanupStep {
   JournalWritten,     // PLARK.CL$ is whole; nothing else changed

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/text.h"
+#include "data/data_cleanup.h"
 #include "data/data_files.h"
 #include "data/data_votes.h"  // WriteEditedBooth
 #include "host/dos_file.h"
@@ -53,7 +54,7 @@ class BoothList {
       } else if (key == 27) {
         break;
       } else if (valid_ > 0 && key == 'D') {
-        data::DeleteBooth(booths_, top_ + static_cast<uint32_t>(cursor_) - 2);
+        DeleteBooth(top_ + static_cast<uint32_t>(cursor_) - 2);
         c_.PackPending = 1;
         LoadFirstPage();
       } else if (valid_ > 0 && key == 'R') {
@@ -68,6 +69,17 @@ class BoothList {
   }
 
  private:
+  // With the user file when there is one to lock: see DeleteBoothBesideCleanup.
+  void DeleteBooth(uint32_t record) {
+    host::DosFile users;
+    if (users.TryOpen(data::kUserFileName, host::DosFile::Mode::Reset, data::UserRecord::kSize) ==
+            0 &&
+        users.IsWritable())
+      data::DeleteBoothBesideCleanup(users, booths_, record);
+    else
+      data::DeleteBooth(booths_, record);
+  }
+
   data::BoothRecord& Slot() { return page_[static_cast<size_t>(cursor_ - 1)]; }
   uint32_t Record(int row) const { return top_ + static_cast<uint32_t>(row) - 2; }
   uint32_t Count() const { return data::BoothCount(booths_); }

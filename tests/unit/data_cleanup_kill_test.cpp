@@ -18,6 +18,7 @@
 #include "data/data_users.h"
 #include "data/data_votes.h"
 #include "data_test_dir.h"
+#include "host/dos_file.h"
 #include "setup/pack_datafile.h"
 
 namespace {
@@ -286,6 +287,31 @@ TEST_F(CleanupKillTest, AVoteOnARunningNodeFinishesTheCleanupFirst) {
     return n;
   };
   EXPECT_EQ(voted(booths), voted(wantBooths_) + 1);
+}
+
+// The setup deletes a booth while a cut-off cleanup's journal still counts
+// in booth numbers: the cleanup is finished first, and the deletion leaves
+// the cleaned files less that one booth.
+TEST_F(CleanupKillTest, ABoothDeletionFinishesACutOffCleanupFirst) {
+  Restore();
+  ASSERT_TRUE(CleanupKilledAt(data::CleanupStep::BoothBlockDone, 0));
+  constexpr uint32_t kDeleted = 3;  // inside the block already done
+  {
+    host::DosFile users, booths;
+    ASSERT_EQ(
+        users.TryOpen(data::kUserFileName, host::DosFile::Mode::Reset, data::UserRecord::kSize), 0);
+    ASSERT_EQ(
+        booths.TryOpen(data::kBoothFileName, host::DosFile::Mode::Reset, data::BoothRecord::kSize),
+        0);
+    data::DeleteBoothBesideCleanup(users, booths, kDeleted);
+  }
+  Start(NextStart::Setup);
+  EXPECT_FALSE(std::filesystem::exists("PLARK.CL$"));
+  EXPECT_EQ(ReadFileBytes("PLARK.USR"), wantUsers_);
+  Bytes want = wantBooths_;
+  want.erase(want.begin() + kDeleted * 2560, want.begin() + (kDeleted + 1) * 2560);
+  EXPECT_EQ(ReadFileBytes("PLARK.DAT"), want);
+  EXPECT_EQ(Violations(), std::vector<std::string>{});
 }
 
 }  // namespace
