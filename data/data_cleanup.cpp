@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/dates.h"
+#include "data/data_delete.h"
 #include "data/data_files.h"
 #include "data/data_records.h"
 #include "host/dos_error.h"
@@ -335,6 +336,8 @@ uint32_t CleanupUsersOn(host::DosFile& users, host::DosFile& booths, int inactiv
   // The callers move and then their Voted bytes: a SIGTERM waits for both.
   host::TerminationDeferred deferred;
   FinishLocked(users, booths);
+  // The plan counts booths; a cut-off deletion still holds one twice.
+  FinishInterruptedDeletionLocked(booths);
 
   // One read of the user file makes the plan; nothing is written when
   // nobody is removed.

@@ -4,20 +4,14 @@
 #include <array>
 
 #include "data/data_cleanup.h"
+#include "data/data_delete.h"
 #include "data/data_pack.h"
-#include "data/data_record_mover.h"
 #include "host/dos_error.h"
 #include "host/exit.h"
 #include "host/process_signals.h"
 #include "host/shared_files.h"
 
 namespace data {
-namespace {
-
-// The record mover's work buffer, as the Parts give it.
-constexpr size_t kMoverBuffer = 2560;
-
-}  // namespace
 
 void OpenOrCreate(host::DosFile& file, std::string_view name, size_t recordSize) {
   int err = file.TryOpen(name, host::DosFile::Mode::Reset, recordSize);
@@ -42,6 +36,8 @@ void OpenDataFiles(DataFiles& files) {
   OpenOrCreate(files.Users, kUserFileName, UserRecord::kSize);
   // A packing cut off by a kill is undone before this visit reads a booth.
   FinishInterruptedPack(files.Booths, files.Answers);
+  // A booth deletion, before it reads a booth number.
+  FinishInterruptedDeletion(files.Booths);
   // And a cleanup, before this visit looks up its caller.
   FinishInterruptedCleanup(files.Users, files.Booths);
 }
@@ -126,14 +122,9 @@ uint32_t AppendBoothLocked(host::DosFile& booths, const BoothRecord& booth) {
 
 uint32_t AppendBooth(host::DosFile& booths, const BoothRecord& booth) {
   auto lock = LockBoothFile(booths);
+  // Appended beside a cut-off deletion, the booth would be cut off with it.
+  FinishInterruptedDeletionLocked(booths);
   return AppendBoothLocked(booths, booth);
-}
-
-void DeleteBooth(host::DosFile& booths, uint32_t record) {
-  auto lock = LockBoothFile(booths);
-  // Cut off half way, the moved records would stand twice.
-  host::TerminationDeferred deferred;
-  CutRecords(booths, record, 1, kMoverBuffer);
 }
 
 // --- Answers ---------------------------------------------------------------
@@ -183,6 +174,7 @@ BoothWithAnswers ReadBoothAndAnswers(DataFiles& files, uint32_t record) {
 
 uint32_t AddBooth(DataFiles& files, BoothRecord& booth, std::span<const std::string> answers) {
   auto boothLock = LockBoothFile(files.Booths);
+  FinishInterruptedDeletionLocked(files.Booths);
   ReopenIfReplaced(files.Answers);
   const size_t count = std::min<size_t>(answers.size(), kAnswerSlots);
   auto answerLock = LockAnswerFile(files.Answers);

@@ -45,8 +45,9 @@ struct DataFiles {
 };
 
 // OpenOrCreate of PLARK.DAT, PLARK.ASW and PLARK.USR, in this order; then a
-// packing that was cut off is undone (FinishInterruptedPack) and a cleanup
-// that was cut off is finished (FinishInterruptedCleanup).
+// packing that was cut off is undone (FinishInterruptedPack), and a booth
+// deletion (FinishInterruptedDeletion) and a cleanup (FinishInterruptedCleanup)
+// that were cut off are finished.
 void OpenDataFiles(DataFiles& files);
 
 // --- Locks -----------------------------------------------------------------
@@ -102,6 +103,8 @@ uint32_t AppendBoothLocked(host::DosFile& booths, const BoothRecord& booth);
 
 // Removes a booth under the whole-file lock; later booths' numbers drop by
 // one. The booth's answers stay in the answer file until it is packed.
+// Journalled and finished by the next program when killed (data_delete.h);
+// termination signals wait until it is done.
 void DeleteBooth(host::DosFile& booths, uint32_t record);
 
 // --- Answers ---------------------------------------------------------------

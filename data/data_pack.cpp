@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/data_delete.h"
 #include "data/data_records.h"
 #include "host/dos_error.h"
 #include "host/exit.h"
@@ -151,6 +152,8 @@ void PackAnswers(host::DosFile& booths, host::DosFile& answers) {
   auto answerLock = LockAnswerFile(answers);
   host::TerminationDeferred deferred;
   FinishInterruptedPackLocked(booths);
+  // Its journal counts booths; a cut-off deletion still holds one twice.
+  FinishInterruptedDeletionLocked(booths);
 
   const uint32_t count = BoothCount(booths);
   std::vector<Positions> before(count), after(count);

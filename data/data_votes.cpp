@@ -5,6 +5,7 @@
 
 #include "common/counted_string.h"
 #include "data/data_cleanup.h"
+#include "data/data_delete.h"
 
 namespace data {
 namespace {
@@ -76,6 +77,9 @@ bool SameBoothOrMoved(DataFiles& files, const BoothRecord& seen,
 BoothUpdate UpdateBooth(DataFiles& files, uint32_t record, const BoothRecord& seen,
                         const BoothChangeFunction& change,
                         const std::vector<std::string>* seenAnswers) {
+  // A record a cut-off deletion is still to fill from its successor would
+  // lose the change.
+  FinishInterruptedDeletion(files.Booths);
   {
     auto lock = LockBoothRecord(files.Booths, record);
     if (record < BoothCount(files.Booths)) {
@@ -98,6 +102,7 @@ BoothUpdate UpdateBooth(DataFiles& files, uint32_t record, const BoothRecord& se
 
 bool WriteEditedBooth(host::DosFile& booths, uint32_t record, const BoothRecord& seen,
                       BoothRecord& edited, bool answersRewritten) {
+  FinishInterruptedDeletion(booths);
   auto lock = LockBoothRecord(booths, record);
   if (record >= BoothCount(booths)) return false;  // deleted by another setup
   BoothRecord fresh = ReadBoothLocked(booths, record);

@@ -45,6 +45,7 @@ int main() {
   });
   data::RemoveInterruptedSave();
   setup::FinishInterruptedPacking();
+  setup::FinishInterruptedDeletion();
   setup::FinishInterruptedCleanup();
   state.screen.ClearWindow();
   setup::RunMainMenu(state);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/data_cleanup.h"
+#include "data/data_delete.h"
 #include "data/data_files.h"
 #include "data/data_pack.h"
 #include "host/dos_file.h"
@@ -78,6 +79,15 @@ void FinishInterruptedPacking() {
   // Files the setup may only read wait for a program that may write them.
   if (booths.IsWritable() && answers.IsWritable()) data::FinishInterruptedPack(booths, answers);
   answers.Close();
+  booths.Close();
+}
+
+void FinishInterruptedDeletion() {
+  host::DosFile booths;
+  if (booths.TryOpen(data::kBoothFileName, host::DosFile::Mode::Reset, data::BoothRecord::kSize) !=
+      0)
+    return;
+  if (booths.IsWritable()) data::FinishInterruptedDeletion(booths);
   booths.Close();
 }
 

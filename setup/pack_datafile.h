@@ -15,6 +15,8 @@ PackResult PackAnswerFile();
 // At start: puts back the booths of a packing that was cut off (a kill, a
 // crash) and removes its leftovers.
 void FinishInterruptedPacking();
+// And finishes a booth deletion that was cut off.
+void FinishInterruptedDeletion();
 // And finishes a door's cleanup of the user file that was cut off.
 void FinishInterruptedCleanup();
 

@@ -39,7 +39,8 @@ using datatest::ReadFileBytes;
 using datatest::WriteFileBytes;
 
 const std::vector<std::string> kFiles = {"PLARK.DAT", "PLARK.ASW", "PLARK.USR", "PLARK.CFG"};
-const std::vector<std::string> kLeftovers = {"PLARK.A$W", "PLARK.PK$", "PLARK.CF$", "PLARK.CL$"};
+const std::vector<std::string> kLeftovers = {"PLARK.A$W", "PLARK.PK$", "PLARK.CF$", "PLARK.CL$",
+                                             "PLARK.DL$"};
 
 struct Case {
   const char* name;
