@@ -14,9 +14,10 @@ namespace {
 // and the status bar's caller name, sent after the resize.
 void ExpectRedrawAfterResize(DoorProcess& door, int columns, int rows) {
   Side& console = door.Console();
-  ASSERT_TRUE(console.WaitForTextAnywhere(std::string(kTitle.text)));
+  // The title screen's last text and the status bar: the first drawing is
+  // out, so "enter" after this point comes from the redraw.
+  ASSERT_TRUE(console.WaitForText(std::string(kTitle.text), kTitle.column, kTitle.row));
   ASSERT_TRUE(console.WaitForText("John Smith", 1, 24));
-  ASSERT_TRUE(console.WaitForQuiet(0.3));
   size_t since = console.RawSize();
   console.ResizeWindow(columns, rows);
   EXPECT_TRUE(console.WaitForRaw("John Smith", since)) << "the status bar again";

@@ -140,7 +140,7 @@ TEST(SetupRunTimeError, KeepsTheSettingsChangedBefore) {
   ASSERT_TRUE(con.WaitForText("Pets", 5, 8));
   con.SendKey(Key::Down);
   con.Send("\rA\x19New topic\r");
-  ASSERT_TRUE(con.WaitForQuiet());
+  ASSERT_TRUE(con.WaitForTextAnywhere("New topic"));
   con.SendKey(Key::Esc);
   EXPECT_EQ(setup.WaitForExit(), 101);
   EXPECT_EQ(dir.ReadFile("PLARK.DAT"), booths);

@@ -437,11 +437,13 @@ TEST(SysopShellCall, WithoutComspecOrShellBinShRunsWithJobControl) {
   Program p = Probe(dir);
   p.unsetEnv.push_back("COMSPEC");
   p.unsetEnv.push_back("SHELL");
+  p.env.push_back({"PS1", "SHELL-READY$ "});
   Call call(p);
-  ASSERT_TRUE(call.Console().WaitForQuiet(0.2));
+  ASSERT_TRUE(call.Console().WaitForText("[DOS] BPS :", 59, 25));
   call.Console().SendKey(Key::F8);
   ASSERT_TRUE(call.Caller().WaitForTextAnywhere("SysOp dropping to DOS, please wait.."));
-  ASSERT_TRUE(call.Console().WaitForQuiet(0.3));
+  // Typed only once the shell reads the terminal, not the door.
+  ASSERT_TRUE(call.Console().WaitForRaw("SHELL-READY$ "));
   call.Console().Send(
       "exec 3</dev/tty && echo CTTY-OK; "
       "[ \"$(cut -d' ' -f6 /proc/$$/stat)\" = \"$$\" ] && echo OWN-SESSION; "
