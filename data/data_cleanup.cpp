@@ -9,6 +9,8 @@
 #include "data/data_delete.h"
 #include "data/data_files.h"
 #include "data/data_records.h"
+#include "data/journal_file.h"
+#include "data/little_endian.h"
 #include "host/dos_error.h"
 #include "host/exit.h"
 #include "host/process_signals.h"
@@ -59,15 +61,6 @@ enum Phase : uint32_t {
   kBoothBlockInFlight = 3,  // first, count = booth records
   kBoothsDoneTo = 4,        // first = next booth record
 };
-
-void Put32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t Get32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
 
 struct Plan {
   uint32_t oldUsers = 0;
@@ -162,10 +155,7 @@ class Journal {
 
   void Remove() {
     file_.Close();
-    if (int err = host::EraseFile(kCleanupJournalFileName); err != 0)
-      host::RunTimeError(err, kCleanupJournalFileName);
-    if (int err = host::SyncDirectory(host::ResolvePath(kCleanupJournalFileName)); err != 0)
-      host::RunTimeError(err, kCleanupJournalFileName);
+    EraseAndSync(kCleanupJournalFileName);
   }
 
  private:

@@ -5,6 +5,8 @@
 
 #include "data/data_files.h"
 #include "data/data_records.h"
+#include "data/journal_file.h"
+#include "data/little_endian.h"
 #include "host/dos_error.h"
 #include "host/exit.h"
 #include "host/process_signals.h"
@@ -33,15 +35,6 @@ constexpr char kHead[4] = {'P', 'L', 'D', 'L'};
 constexpr char kTail[4] = {'D', 'L', 'O', 'K'};
 constexpr uint64_t kProgressOffset = 12;
 constexpr size_t kJournalSize = 20;
-
-void Put32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t Get32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
 
 struct Plan {
   uint32_t deleted = 0, count = 0, next = 0;
@@ -88,10 +81,7 @@ class Journal {
 
   void Remove() {
     file_.Close();
-    if (int err = host::EraseFile(kDeleteJournalFileName); err != 0)
-      host::RunTimeError(err, kDeleteJournalFileName);
-    if (int err = host::SyncDirectory(host::ResolvePath(kDeleteJournalFileName)); err != 0)
-      host::RunTimeError(err, kDeleteJournalFileName);
+    EraseAndSync(kDeleteJournalFileName);
   }
 
  private:

@@ -8,6 +8,8 @@
 
 #include "data/data_delete.h"
 #include "data/data_records.h"
+#include "data/journal_file.h"
+#include "data/little_endian.h"
 #include "host/dos_error.h"
 #include "host/exit.h"
 #include "host/process_signals.h"
@@ -30,23 +32,20 @@ constexpr char kJournalHead[4] = {'P', 'L', 'P', 'K'};
 constexpr char kJournalTail[4] = {'P', 'K', 'O', 'K'};
 constexpr size_t kJournalBooth = 2 * kAnswerSlots * 4;
 
-void Put32(std::string& out, int32_t value) {
-  const auto u = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+void AppendSigned32(std::string& out, int32_t value) {
+  uint8_t bytes[4];
+  data::Put32(bytes, static_cast<uint32_t>(value));
+  out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-int32_t Get32(const uint8_t* bytes) {
-  return static_cast<int32_t>(
-      static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-      static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-}
+int32_t GetSigned32(const uint8_t* bytes) { return static_cast<int32_t>(data::Get32(bytes)); }
 
 void WriteJournal(const std::vector<Positions>& before, const std::vector<Positions>& after) {
   std::string bytes(kJournalHead, sizeof kJournalHead);
-  Put32(bytes, static_cast<int32_t>(before.size()));
+  AppendSigned32(bytes, static_cast<int32_t>(before.size()));
   for (size_t r = 0; r < before.size(); ++r) {
-    for (int32_t p : before[r]) Put32(bytes, p);
-    for (int32_t p : after[r]) Put32(bytes, p);
+    for (int32_t p : before[r]) AppendSigned32(bytes, p);
+    for (int32_t p : after[r]) AppendSigned32(bytes, p);
   }
   bytes.append(kJournalTail, sizeof kJournalTail);
   host::DosFile journal;
@@ -54,8 +53,7 @@ void WriteJournal(const std::vector<Positions>& before, const std::vector<Positi
   journal.WriteAt(0, bytes.data(), bytes.size());
   journal.Sync();
   journal.Close();
-  if (int err = host::SyncDirectory(host::ResolvePath(kPackJournalFileName)); err != 0)
-    host::RunTimeError(err, kPackJournalFileName);
+  SyncDirectoryOf(kPackJournalFileName);
 }
 
 bool ReadJournal(std::vector<Positions>& before, std::vector<Positions>& after) {
@@ -68,14 +66,14 @@ bool ReadJournal(std::vector<Positions>& before, std::vector<Positions>& after) 
   if (std::memcmp(bytes.data(), kJournalHead, 4) != 0 ||
       std::memcmp(bytes.data() + bytes.size() - 4, kJournalTail, 4) != 0)
     return false;
-  const auto count = static_cast<uint32_t>(Get32(bytes.data() + 4));
+  const auto count = data::Get32(bytes.data() + 4);
   if ((size - 12) / kJournalBooth != count || (size - 12) % kJournalBooth != 0) return false;
   before.assign(count, {});
   after.assign(count, {});
   const uint8_t* p = bytes.data() + 8;
   for (uint32_t r = 0; r < count; ++r) {
-    for (int32_t& v : before[r]) v = Get32(p), p += 4;
-    for (int32_t& v : after[r]) v = Get32(p), p += 4;
+    for (int32_t& v : before[r]) v = GetSigned32(p), p += 4;
+    for (int32_t& v : after[r]) v = GetSigned32(p), p += 4;
   }
   return true;
 }
@@ -84,13 +82,6 @@ int CountOf(const Positions& positions) {
   int n = 0;
   while (n < kAnswerSlots && positions[static_cast<size_t>(n)] >= 0) ++n;
   return n;
-}
-
-void EraseAndSync(std::string_view name) {
-  if (!host::FileExists(name)) return;
-  if (int err = host::EraseFile(name); err != 0) host::RunTimeError(err, name);
-  if (int err = host::SyncDirectory(host::ResolvePath(name)); err != 0)
-    host::RunTimeError(err, name);
 }
 
 bool FinishInterruptedPackLocked(host::DosFile& booths) {
