@@ -73,27 +73,9 @@ uint32_t CleanupAsTheyAre() {
   return data::CleanupUsersOn(files.Users, files.Booths, kInactivityDays, kToday);
 }
 
-data::CleanupStep g_stopAt;
-int g_stopAfter = 0;
-
-void KillAt(data::CleanupStep step) {
-  if (step != g_stopAt || g_stopAfter-- > 0) return;
-  ::raise(SIGKILL);
-}
-
 // Cleans up in a child killed at the `after`-th `step`; true when it died there.
 bool CleanupKilledAt(data::CleanupStep step, int after) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    g_stopAt = step;
-    g_stopAfter = after;
-    data::SetCleanupStepHook(KillAt);
-    CleanupAsTheyAre();
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  return datatest::KilledAt(step, after, data::SetCleanupStepHook, [] { CleanupAsTheyAre(); });
 }
 
 // Every broken invariant, read from the record layouts alone: each booth's

@@ -43,27 +43,10 @@ void DeleteAsTheyAre(uint32_t record) {
   data::DeleteBooth(booths, record);
 }
 
-data::DeleteStep g_stopAt;
-int g_stopAfter = 0;
-
-void KillAt(data::DeleteStep step) {
-  if (step != g_stopAt || g_stopAfter-- > 0) return;
-  ::raise(SIGKILL);
-}
-
 // Deletes in a child killed at the `after`-th `step`; true when it died there.
 bool DeleteKilledAt(uint32_t record, data::DeleteStep step, int after) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    g_stopAt = step;
-    g_stopAfter = after;
-    data::SetDeleteStepHook(KillAt);
-    DeleteAsTheyAre(record);
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  return datatest::KilledAt(step, after, data::SetDeleteStepHook,
+                            [record] { DeleteAsTheyAre(record); });
 }
 
 enum class NextStart { Door, Setup };

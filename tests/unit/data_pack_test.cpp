@@ -70,29 +70,13 @@ Texts TextsAtNextStart() {
   return ReadTexts(files);
 }
 
-data::PackStep g_stopAt;
-int g_stopAfter = 0;  // for BoothUpdated: the how-manieth
-
-void KillAt(data::PackStep step) {
-  if (step != g_stopAt || g_stopAfter-- > 0) return;
-  ::raise(SIGKILL);
-}
-
 // Packs in a child killed at `step`; true when it died there.
 bool PackKilledAt(data::PackStep step, int after = 0) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    g_stopAt = step;
-    g_stopAfter = after;
-    data::SetPackStepHook(KillAt);
+  return datatest::KilledAt(step, after, data::SetPackStepHook, [] {
     data::DataFiles files;
     OpenAsTheyAre(files);
     data::PackAnswers(files.Booths, files.Answers);
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  });
 }
 
 void ExpectNoLeftovers() {

@@ -4,6 +4,7 @@
 // host::ProgramEnded exceptions so a test can expect them.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,34 @@ int ExitCodeAsNobody(Body&& body) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// For tests of what a SIGKILL leaves: runs `work` in a child whose step hook
+// (installed through `setHook`) kills it at the `after`-th `step`. True when
+// the child died there.
+template <typename Step>
+struct KillPoint {
+  static inline Step at{};
+  static inline int after = 0;
+  static void Hook(Step step) {
+    if (step != at || after-- > 0) return;
+    ::raise(SIGKILL);
+  }
+};
+
+template <typename Step, typename Work>
+bool KilledAt(Step step, int after, void (*setHook)(void (*)(Step)), Work work) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    KillPoint<Step>::at = step;
+    KillPoint<Step>::after = after;
+    setHook(&KillPoint<Step>::Hook);
+    work();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 }  // namespace datatest
